@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace foundation {
+
+// The bytes of a whole file, read in one piece.
+//
+// The buffer always holds `slack` zero bytes after the contents, so that vectorised parsers
+// can read a little past the end without a copy.
+class Data {
+public:
+    static constexpr std::size_t slack = 64;
+
+    // Reads the whole regular file at `path`. Absent when it cannot be opened or read, or is not
+    // a regular file (a folder, a pipe, a device): nothing here may block on a reader-less pipe.
+    static std::optional<Data> contentsOfFile(const std::filesystem::path& path);
+
+    const char* bytes() const { return storage_.get(); }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return size_ + slack; }
+    std::string_view view() const { return {storage_.get(), size_}; }
+
+private:
+    Data(std::unique_ptr<char[]> storage, std::size_t size)
+        : storage_(std::move(storage)), size_(size) {}
+
+    std::unique_ptr<char[]> storage_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace foundation
