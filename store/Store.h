@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "store/Records.h"
+
+// The extension's only door to the application-group folder. No state, no cache, no open files
+// between calls: every operation finds the folder and reads its files again, and every failure
+// becomes an empty or absent result, silently.
+namespace tavrinel::Store {
+
+// The application-group folder, or absent when this program is not entitled to the group.
+std::optional<std::filesystem::path> root();
+
+// The plugins of widgets/index.json in file order; empty when the file is missing or unreadable.
+std::vector<PluginInfo> plugins();
+
+// The first plugin of the index whose slot is `slot`.
+std::optional<PluginInfo> plugin(std::int64_t inSlot);
+
+// What `info`'s plugin published in widgets/<id>.json.
+std::optional<WidgetContent> content(const PluginInfo& info);
+
+}  // namespace tavrinel::Store
