@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/imaging/Bitmap.h"
+#include "platform/ui/geometry/Geometry.h"
+#include "platform/ui/text/Font.h"
+
+namespace ui::draw {
+
+// What layout hands to the rasterisers: a flat list of drawing commands in painting order, with
+// absolute frames in points (unrounded; rasterisers snap to the pixel grid of their scale).
+// Rasterisers only read it; PNG and SVG output share it.
+
+enum class CornerStyle { circular, continuous };
+
+struct Shape {
+    enum class Kind { rectangle, roundedRectangle, capsule, ellipse };
+    Kind kind = Kind::rectangle;
+    double cornerRadius = 0;
+    CornerStyle cornerStyle = CornerStyle::continuous;
+};
+
+struct FillShape {
+    Rect frame;
+    Shape shape;
+    RGBA color;
+};
+
+enum class TextAlignment { leading, center, trailing };
+
+// A text laid out again by the rasteriser at frame.width, under the same limits as measured.
+struct DrawText {
+    Rect frame;
+    std::string text;
+    Font font;
+    double tracking = 0;
+    int lineLimit = 0;
+    TextAlignment alignment = TextAlignment::leading;
+    RGBA color;
+};
+
+// A system symbol glyph centred in its frame.
+struct DrawSymbol {
+    Rect frame;
+    std::string systemName;
+    Font font;
+    RGBA color;
+};
+
+// A bitmap scaled to fill `frame` exactly (aspect handling is done by layout; clips crop it).
+struct DrawImage {
+    Rect frame;
+    std::shared_ptr<const imaging::Bitmap> bitmap;
+};
+
+// Clips every command up to the matching PopClip to a shape.
+struct PushClip {
+    Rect frame;
+    Shape shape;
+    bool antialiased = true;
+};
+struct PopClip {};
+
+// Draws every command up to the matching PopOpacity as one group at this opacity.
+struct PushOpacity {
+    double opacity = 1;
+};
+struct PopOpacity {};
+
+// A clickable region that opens `url`; not drawn. Later regions lie above earlier ones.
+struct LinkRegion {
+    Rect frame;
+    std::string url;
+};
+
+using Command = std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip,
+                             PushOpacity, PopOpacity, LinkRegion>;
+
+struct DisplayList {
+    Size canvas;
+    std::vector<Command> commands;
+    std::optional<std::string> widgetURL;  // opened by a click outside every link
+};
+
+}  // namespace ui::draw

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/ui/text/Font.h"
+
+namespace ui {
+
+// One piece of text to measure, with the limits under which it is laid out.
+struct TextRequest {
+    std::string_view text;
+    Font font;
+    double tracking = 0;  // extra space after every character, in points
+    int lineLimit = 0;    // 0: as many lines as needed; otherwise lines beyond it are cut and the
+                          // last kept line ends in an ellipsis
+    // nullopt: the ideal size, every paragraph on one line; otherwise wrap at this width.
+    std::optional<double> maxWidth;
+};
+
+struct TextMetrics {
+    double width = 0;   // the widest line drawn
+    double height = 0;  // all lines drawn, line height included
+    int lines = 0;
+    bool truncated = false;
+    double firstBaseline = 0;  // from the top of the text's frame
+    double lastBaseline = 0;
+};
+
+// Size of a system symbol drawn in a font, with its baseline.
+struct SymbolMetrics {
+    double width = 0;
+    double height = 0;
+    double baseline = 0;
+};
+
+// Text measurement, injected into layout: the real one shapes with Pango; layout tests use a
+// fixed advance per character. The rasteriser lays a text out again from the same request and
+// must arrive at the same lines.
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    virtual TextMetrics measure(const TextRequest& request) const = 0;
+    // Absent when the name is not a known symbol: such an image draws nothing and takes no space.
+    virtual std::optional<SymbolMetrics> measureSymbol(std::string_view systemName,
+                                                       const Font& font) const = 0;
+};
+
+}  // namespace ui
