@@ -19,6 +19,11 @@ if(TAVRINEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage instrumentation for the fuzzers' guidance, in every library they reach.
+if(TAVRINEL_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Applies the project's warning set to one target. Third-party code is never compiled with it.
 function(tavrinel_target_defaults target)
     target_compile_options(${target} PRIVATE

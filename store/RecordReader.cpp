@@ -181,7 +181,9 @@ bool readValue(element value, WidgetContent& out) {
            members.optional("style", out.style);
 }
 
-// A fresh parser for every file: readers share nothing, so any thread may read at any time.
+// Each thread keeps its own parser, so readers share nothing and any thread may read at any
+// time. Only the parser's buffers are kept between files, never what a file held: the buffers
+// hold nothing that outlives one reading.
 template <typename Record>
 std::optional<Record> readRecord(const char* bytes, std::size_t size, std::size_t capacity) {
     simdjson::dom::parser parser;

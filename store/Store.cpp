@@ -11,7 +11,7 @@ std::vector<PluginInfo> plugins() {
     if (!folder) {
         return {};
     }
-    auto file = foundation::Data::contentsOfFile(*folder / "widgets" / "index.json");
+    auto file = foundation::Data::contentsOfFile(folder->native() + "/widgets/index.json");
     if (!file) {
         return {};
     }

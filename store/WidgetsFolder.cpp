@@ -26,13 +26,14 @@ bool staysInside(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> widgetsItem(const std::filesystem::path& root,
-                                                 std::string_view name) {
+std::optional<std::string> widgetsItem(const std::filesystem::path& root, std::string_view name) {
     if (!staysInside(name)) {
         return std::nullopt;
     }
     // Appended as text, not as a path component, so that "" names the folder itself.
-    return std::filesystem::path(root.native() + "/widgets/" + std::string(name));
+    std::string path = root.native();
+    path.append("/widgets/").append(name);
+    return path;
 }
 
 }  // namespace tavrinel

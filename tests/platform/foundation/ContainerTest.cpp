@@ -40,6 +40,7 @@ TEST(Container, FollowsTheDataHomeRules) {
     };
     const Case cases[] = {
         {"/data", "/home/ana", "/data/group-containers/" + group},
+        {"/data/", "/home/ana", "/data/group-containers/" + group},
         {nullptr, "/home/ana", "/home/ana/.local/share/group-containers/" + group},
         {"", "/home/ana", "/home/ana/.local/share/group-containers/" + group},
         {"relative/dir", "/home/ana", "/home/ana/.local/share/group-containers/" + group},
