@@ -24,7 +24,10 @@ __attribute__((visibility("default"))) int Py_BytesMain(int argc, char** argv) {
         fprintf(report, "argv=%s\n", argv[i] != NULL ? argv[i] : "(null)");
     }
     fprintf(report, "terminated=%d\n", argv[argc] == NULL);
-    fprintf(report, "global=%d\n", dlsym(RTLD_DEFAULT, "tavrinelStubMarker") != NULL);
+    // The main program's scope holds only what was loaded with RTLD_GLOBAL (a lookup from here
+    // would also search this library's own scope).
+    void* program = dlopen(NULL, RTLD_NOW);
+    fprintf(report, "global=%d\n", dlsym(program, "tavrinelStubMarker") != NULL);
     for (char** entry = environ; *entry != NULL; ++entry) {
         fprintf(report, "env=%s\n", *entry);
     }
