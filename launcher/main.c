@@ -44,10 +44,11 @@ static int executablePath(char* buffer, size_t size) {
         return -1;
     }
     if (started[0] == '/') {
-        if (strlen(started) >= size) {
+        size_t length = strlen(started);
+        if (length >= size) {
             return -1;
         }
-        memcpy(buffer, started, strlen(started) + 1);
+        memcpy(buffer, started, length + 1);
         return 0;
     }
     char folder[kPathBufferSize];
@@ -92,12 +93,13 @@ int main(int argc, char** argv) {
     // 3. Contents/MacOS/../Resources.
     char macosFolder[kPathBufferSize];
     format(macosFolder, sizeof macosFolder, "%s", resolvedExecutable);
-    char resourcesGuess[kPathBufferSize];
-    format(resourcesGuess, sizeof resourcesGuess, "%s/../Resources", dirname(macosFolder));
+    char unresolvedResources[kPathBufferSize];
+    format(unresolvedResources, sizeof unresolvedResources, "%s/../Resources",
+           dirname(macosFolder));
 
     // 4. The resources path, absolute and without a trailing solidus.
     char resources[kPathBufferSize];
-    if (resolvePath(resourcesGuess, resources, sizeof resources) != 0) {
+    if (resolvePath(unresolvedResources, resources, sizeof resources) != 0) {
         perror("Tavrinel: Resources não encontrado");
         return 1;
     }
