@@ -42,6 +42,15 @@ def dynamic_section(binary):
     return needed, run_paths
 
 
+def sanitizer_environment(environment):
+    """Hands the sanitizer settings on; the system's runtime leaves its state allocated at exit."""
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            environment[name] = os.environ[name]
+    environment["LSAN_OPTIONS"] = f"suppressions={EXPECT['lsanSuppressions']}"
+    return environment
+
+
 class Packaging(unittest.TestCase):
     def test_property_lists(self):
         app = read_plist(CONTENTS / "Info.plist")
@@ -120,7 +129,7 @@ class Packaging(unittest.TestCase):
         self.assertIn("libc.so.6", needed)
         self.assertLessEqual(set(needed), allowed)
 
-    def test_desktop_file_registers_the_scheme(self):
+    def test_desktop_file_starts_the_launcher_for_tavrinel_links(self):
         desktop = Path(EXPECT["desktopFile"])
         validation = subprocess.run([EXPECT["desktopFileValidate"], str(desktop)],
                                     capture_output=True, text=True)
@@ -133,19 +142,31 @@ class Packaging(unittest.TestCase):
         self.assertEqual(section["Exec"], f'"{LAUNCHER}" %u')
         self.assertIn("x-scheme-handler/tavrinel", section["MimeType"].split(";"))
 
-        # Installed in a private data folder, the desktop picks it for tavrinel:// links.
+        # Installed in a private data folder, the desktop picks it for tavrinel:// links and
+        # opening one starts the launcher, which runs the host for a moment.
         with tempfile.TemporaryDirectory() as home:
             applications = Path(home, "applications")
             applications.mkdir()
             (applications / desktop.name).write_bytes(desktop.read_bytes())
             subprocess.run([EXPECT["updateDesktopDatabase"], str(applications)], check=True)
-            environment = {"HOME": home, "XDG_DATA_HOME": home, "XDG_CONFIG_HOME": home,
-                           "XDG_DATA_DIRS": str(Path(home, "none")),
-                           "XDG_CONFIG_DIRS": str(Path(home, "none")), "LANG": "C.UTF-8"}
+            environment = sanitizer_environment({
+                "HOME": home, "XDG_DATA_HOME": home, "XDG_CONFIG_HOME": home,
+                "XDG_DATA_DIRS": str(Path(home, "none")),
+                "XDG_CONFIG_DIRS": str(Path(home, "none")), "LANG": "C.UTF-8",
+                "PATH": "/usr/bin:/bin", "TAVRINEL_DEMO_SECONDS": "0.2"})
             query = subprocess.run([EXPECT["gio"], "mime", "x-scheme-handler/tavrinel"],
                                    env=environment, capture_output=True, text=True, check=True)
             self.assertIn(f"Default application for “x-scheme-handler/tavrinel”: {desktop.name}",
                           query.stdout)
+
+            subprocess.run([EXPECT["gio"], "open", "tavrinel://widget/notas"], cwd=home,
+                           env=environment, check=True, timeout=30)
+            # The host marks its widgets closed when it ends.
+            notes = Path(home, "group-containers", GROUP, "widgets", "notas.json")
+            deadline = time.monotonic() + 60
+            while not (notes.exists() and '"running": false' in notes.read_text()):
+                self.assertLess(time.monotonic(), deadline, "the launcher never ran the host")
+                time.sleep(0.1)
 
 
 class DemoHostRun(unittest.TestCase):
@@ -163,12 +184,8 @@ class DemoHostRun(unittest.TestCase):
 
     def environment(self, **extra):
         environment = {"HOME": str(self.home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                environment[name] = os.environ[name]
-        environment["LSAN_OPTIONS"] = f"suppressions={EXPECT['lsanSuppressions']}"
         environment.update(extra)
-        return environment
+        return sanitizer_environment(environment)
 
     def start(self, **extra):
         return subprocess.Popen([str(LAUNCHER), "tavrinel://widget/downloads/cancelar"],
