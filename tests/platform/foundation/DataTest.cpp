@@ -1,10 +1,10 @@
+#include "platform/foundation/Data.h"
+#include "tests/support/TemporaryAppGroup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
-
-#include "platform/foundation/Data.h"
-#include "tests/support/TemporaryAppGroup.h"
 
 namespace {
 
