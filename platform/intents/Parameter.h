@@ -24,11 +24,6 @@ struct ParameterValueTraits<std::string> {
 template <typename Value>
 class Parameter {
   public:
-    using Traits = ParameterValueTraits<Value>;
-
-    Parameter() = default;
-    explicit Parameter(Value value) : value_(std::move(value)) {}
-
     const std::optional<Value>& value() const { return value_; }
     void set(Value value) { value_ = std::move(value); }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -166,8 +167,14 @@ TEST(Send, AnUnwritableFolderGetsNothingAndKeepsNoTemporaryFile) {
     EXPECT_EQ(testsupport::readFile(actions), "a file where the folder belongs");
 }
 
+// Number punctuation of the C++ streams with a decimal comma.
+struct DecimalComma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 // Under a locale whose decimal mark is a comma, as Portuguese has, neither the name nor the
-// number may follow it. The locale is compiled on the spot: only its number format matters.
+// number may follow it, whether written the C way or through C++ streams. The C locale is
+// compiled on the spot: only its number format matters.
 TEST(Send, IgnoresTheLocale) {
     testsupport::TemporaryAppGroup group;
     auto locales = group.dataHome() / "locales";
@@ -185,7 +192,7 @@ TEST(Send, IgnoresTheLocale) {
         ::unsetenv("LOCPATH");
         GTEST_SKIP() << "localedef cannot build a locale (it needs the locales package)";
     }
-    std::locale::global(std::locale("comma"));
+    std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.3f", 1.5);
     std::ostringstream streamed;
