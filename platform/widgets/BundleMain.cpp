@@ -1,6 +1,8 @@
 #include "platform/widgets/BundleMain.h"
 
 #include <iostream>
+
+#include "platform/intents/PerformCommand.h"
 #include <optional>
 #include <string_view>
 
@@ -12,7 +14,7 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view programName = "TavrinelWidgets";
 constexpr std::string_view usage =
     "uso: TavrinelWidgets timeline <tipo> | snapshot <tipo> [--preview] | placeholder <tipo>"
-    " [--family small|medium|large]";
+    " [--family small|medium|large] | perform <intent> [--<parâmetro> <valor>]...";
 
 // A request that cannot be answered: one line for the caller, exit status 2.
 struct UsageError {
@@ -120,10 +122,27 @@ Json answer(const Request& request, const WidgetConfiguration& widget) {
     return Json{{"entries", std::move(entries)}, {"policy", policyJSON(timeline->policy)}};
 }
 
+// Intents are performed through the registry's own command line.
+int perform(const appintents::IntentRegistry& intents,
+            std::span<const std::string> arguments,
+            std::ostream& err) {
+    std::vector<const char*> words;
+    for (const auto& argument : arguments) {
+        words.push_back(argument.c_str());
+    }
+    return appintents::performCommand(intents, static_cast<int>(words.size()), words.data(), err);
+}
+
 }  // namespace
 
-int bundleMain(const WidgetBundleBody& body, std::span<const std::string> arguments,
-               std::ostream& out, std::ostream& err) {
+int bundleMain(const WidgetBundleBody& body,
+               const appintents::IntentRegistry* intents,
+               std::span<const std::string> arguments,
+               std::ostream& out,
+               std::ostream& err) {
+    if (intents && !arguments.empty() && arguments[0] == "perform") {
+        return perform(*intents, arguments.subspan(1), err);
+    }
     try {
         Request request = parseRequest(arguments);
         auto widgets = body();
@@ -140,9 +159,12 @@ int bundleMain(const WidgetBundleBody& body, std::span<const std::string> argume
     }
 }
 
-int bundleMain(const WidgetBundleBody& body, int argc, char** argv) {
+int bundleMain(const WidgetBundleBody& body,
+               const appintents::IntentRegistry* intents,
+               int argc,
+               char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return bundleMain(body, arguments, std::cout, std::cerr);
+    return bundleMain(body, intents, arguments, std::cout, std::cerr);
 }
 
 }  // namespace widgetkit

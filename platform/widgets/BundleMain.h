@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/widgets/WidgetConfiguration.h"
-
 #include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/intents/IntentRegistry.h"
+#include "platform/widgets/WidgetConfiguration.h"
 
 namespace widgetkit {
 
@@ -16,17 +17,24 @@ using WidgetBundleBody = std::function<std::vector<WidgetConfiguration>()>;
 
 // The extension's entry point: answers the system's requests, given as one-shot commands
 // (`timeline <kind>`, `snapshot <kind> [--preview]`, `placeholder <kind>`, each with an optional
-// `--family small|medium|large`). Prints compact JSON on `out` and returns 0; a bad request
-// prints one line on `err` and returns 2.
-int bundleMain(const WidgetBundleBody& body, std::span<const std::string> arguments,
-               std::ostream& out, std::ostream& err);
+// `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
+// `intents`). Prints compact JSON on `out` and returns 0; a bad request prints one line on
+// `err` and returns 2.
+int bundleMain(const WidgetBundleBody& body,
+               const appintents::IntentRegistry* intents,
+               std::span<const std::string> arguments,
+               std::ostream& out,
+               std::ostream& err);
 
-int bundleMain(const WidgetBundleBody& body, int argc, char** argv);
+int bundleMain(const WidgetBundleBody& body,
+               const appintents::IntentRegistry* intents,
+               int argc,
+               char** argv);
 
-// main() for a widget bundle type with a `body()` member.
+// main() for a widget bundle type with a `body()` member, and the extension's intents.
 template <typename Bundle>
-int main(int argc, char** argv) {
-    return bundleMain([] { return Bundle{}.body(); }, argc, argv);
+int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr) {
+    return bundleMain([] { return Bundle{}.body(); }, intents, argc, argv);
 }
 
 }  // namespace widgetkit

@@ -77,6 +77,22 @@ TEST_F(ExtensionCommandsTest, SnapshotAndPlaceholder) {
     EXPECT_EQ(empty["anyPlugin"], false);
 }
 
+TEST_F(ExtensionCommandsTest, PerformLeavesACommandFileForTheHost) {
+    auto result = run({"perform", "RunPluginAction", "--plugin", "musica", "--action", "proxima"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(group.root() / "actions")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    json command = json::parse(testsupport::readFile(files[0]));
+    EXPECT_EQ(command["plugin"], "musica");
+    EXPECT_EQ(command["action"], "proxima");
+
+    EXPECT_EQ(run({"perform", "RunPluginAction", "--plugin", "musica"}).exitStatus, 2);
+    EXPECT_EQ(run({"perform", "OtherAction"}).exitStatus, 2);
+}
+
 TEST_F(ExtensionCommandsTest, BadRequestsExitWithStatusTwoAndOneLine) {
     const std::vector<std::vector<std::string>> requests{
         {},
