@@ -1,8 +1,8 @@
 #include "platform/widgets/BundleMain.h"
 
-#include <iostream>
-
 #include "platform/intents/PerformCommand.h"
+
+#include <iostream>
 #include <optional>
 #include <string_view>
 
@@ -13,8 +13,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view programName = "TavrinelWidgets";
 constexpr std::string_view usage =
-    "uso: TavrinelWidgets timeline <tipo> | snapshot <tipo> [--preview] | placeholder <tipo>"
-    " [--family small|medium|large] | perform <intent> [--<parâmetro> <valor>]...";
+    "uso: TavrinelWidgets configurations | timeline <tipo> | snapshot <tipo> [--preview]"
+    " | placeholder <tipo> [--family small|medium|large]"
+    " | perform <intent> [--<parâmetro> <valor>]...";
 
 // A request that cannot be answered: one line for the caller, exit status 2.
 struct UsageError {
@@ -45,6 +46,12 @@ Request parseRequest(std::span<const std::string> arguments) {
         throw UsageError{std::string(usage)};
     }
     Request request{arguments[0], {}, {}};
+    if (request.command == "configurations") {
+        if (arguments.size() > 1) {
+            throw UsageError{"opção inválida: " + arguments[1]};
+        }
+        return request;
+    }
     if (request.command != "timeline" && request.command != "snapshot" &&
         request.command != "placeholder") {
         throw UsageError{"comando desconhecido: " + request.command};
@@ -100,6 +107,22 @@ Json policyJSON(const TimelineReloadPolicy& policy) {
     return nullptr;
 }
 
+Json configurationsJSON(const std::vector<WidgetConfiguration>& widgets) {
+    Json list = Json::array();
+    for (const auto& widget : widgets) {
+        Json families = Json::array();
+        for (auto family : widget.supportedFamilies) {
+            families.push_back(name(family));
+        }
+        list.push_back(Json{{"kind", widget.kind},
+                            {"displayName", widget.displayName},
+                            {"description", widget.description},
+                            {"supportedFamilies", std::move(families)},
+                            {"contentMarginsDisabled", widget.contentMarginsDisabled}});
+    }
+    return list;
+}
+
 Json answer(const Request& request, const WidgetConfiguration& widget) {
     if (request.command == "placeholder") {
         return entryJSON(widget.placeholder(request.context));
@@ -123,8 +146,7 @@ Json answer(const Request& request, const WidgetConfiguration& widget) {
 }
 
 // Intents are performed through the registry's own command line.
-int perform(const appintents::IntentRegistry& intents,
-            std::span<const std::string> arguments,
+int perform(const appintents::IntentRegistry& intents, std::span<const std::string> arguments,
             std::ostream& err) {
     std::vector<const char*> words;
     for (const auto& argument : arguments) {
@@ -135,19 +157,18 @@ int perform(const appintents::IntentRegistry& intents,
 
 }  // namespace
 
-int bundleMain(const WidgetBundleBody& body,
-               const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments,
-               std::ostream& out,
-               std::ostream& err) {
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
+               std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
     if (intents && !arguments.empty() && arguments[0] == "perform") {
         return perform(*intents, arguments.subspan(1), err);
     }
     try {
         Request request = parseRequest(arguments);
         auto widgets = body();
-        const auto& widget = findKind(widgets, request.kind);
-        out << answer(request, widget).dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
+        Json result = request.command == "configurations"
+                          ? configurationsJSON(widgets)
+                          : answer(request, findKind(widgets, request.kind));
+        out << result.dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
         out.flush();
         return out ? 0 : 1;
     } catch (const UsageError& error) {
@@ -159,9 +180,7 @@ int bundleMain(const WidgetBundleBody& body,
     }
 }
 
-int bundleMain(const WidgetBundleBody& body,
-               const appintents::IntentRegistry* intents,
-               int argc,
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
                char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     return bundleMain(body, intents, arguments, std::cout, std::cerr);

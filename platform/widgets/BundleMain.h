@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/intents/IntentRegistry.h"
+#include "platform/widgets/WidgetConfiguration.h"
+
 #include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "platform/intents/IntentRegistry.h"
-#include "platform/widgets/WidgetConfiguration.h"
 
 namespace widgetkit {
 
@@ -20,15 +20,10 @@ using WidgetBundleBody = std::function<std::vector<WidgetConfiguration>()>;
 // `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
 // `intents`). Prints compact JSON on `out` and returns 0; a bad request prints one line on
 // `err` and returns 2.
-int bundleMain(const WidgetBundleBody& body,
-               const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments,
-               std::ostream& out,
-               std::ostream& err);
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
+               std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
-int bundleMain(const WidgetBundleBody& body,
-               const appintents::IntentRegistry* intents,
-               int argc,
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
                char** argv);
 
 // main() for a widget bundle type with a `body()` member, and the extension's intents.

@@ -77,6 +77,18 @@ TEST_F(ExtensionCommandsTest, SnapshotAndPlaceholder) {
     EXPECT_EQ(empty["anyPlugin"], false);
 }
 
+TEST_F(ExtensionCommandsTest, ConfigurationsInSlotOrder) {
+    json widgets = runJSON({"configurations"});
+    ASSERT_EQ(widgets.size(), 8u);
+    EXPECT_EQ(widgets[1], (json{{"kind", "tavrinel.slot.2"},
+                                {"displayName", "📝 Notas"},
+                                {"description", "Suas notas fixadas, sempre à vista."},
+                                {"supportedFamilies", {"systemMedium", "systemLarge"}},
+                                {"contentMarginsDisabled", true}}));
+    EXPECT_EQ(widgets[6]["supportedFamilies"], (json{"systemLarge", "systemMedium"}));
+    EXPECT_EQ(run({"configurations", "tavrinel.slot.1"}).exitStatus, 2);
+}
+
 TEST_F(ExtensionCommandsTest, PerformLeavesACommandFileForTheHost) {
     auto result = run({"perform", "RunPluginAction", "--plugin", "musica", "--action", "proxima"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
