@@ -1,38 +1,15 @@
 #include "platform/foundation/URLComponents.h"
 
-#include <cctype>
 
 namespace foundation {
 namespace {
 
-// RFC 3986 pchar plus "/": unreserved, sub-delims, ":" and "@".
+// RFC 3986 pchar plus "/": unreserved, sub-delims, ":" and "@". ASCII only, whatever the locale.
 bool allowedInPath(unsigned char byte) {
-    if (std::isalnum(byte) != 0 && byte < 0x80) {
-        return true;
-    }
-    switch (byte) {
-        case '-':
-        case '.':
-        case '_':
-        case '~':
-        case '!':
-        case '$':
-        case '&':
-        case '\'':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case ';':
-        case '=':
-        case ':':
-        case '@':
-        case '/':
-            return true;
-        default:
-            return false;
-    }
+    constexpr std::string_view punctuation = "-._~!$&'()*+,;=:@/";
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= '0' && byte <= '9') ||
+           (byte != 0 && punctuation.find(static_cast<char>(byte)) != std::string_view::npos);
 }
 
 }  // namespace
