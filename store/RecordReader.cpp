@@ -212,6 +212,10 @@ std::optional<Index> readIndex(std::string_view bytes) {
     return readRecord<Index>(bytes);
 }
 
+std::optional<PluginInfo> readPluginInfo(std::string_view bytes) {
+    return readRecord<PluginInfo>(bytes);
+}
+
 std::optional<WidgetContent> readWidgetContent(const foundation::Data& file) {
     return readRecord<WidgetContent>(file.bytes(), file.size(), file.capacity());
 }

@@ -21,6 +21,8 @@ namespace tavrinel {
 std::optional<Index> readIndex(const foundation::Data& file);
 std::optional<Index> readIndex(std::string_view bytes);
 
+std::optional<PluginInfo> readPluginInfo(std::string_view bytes);
+
 std::optional<WidgetContent> readWidgetContent(const foundation::Data& file);
 std::optional<WidgetContent> readWidgetContent(std::string_view bytes);
 

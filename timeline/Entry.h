@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace tavrinel {
 
@@ -21,5 +22,9 @@ struct Entry {
 // {"date":T,"info":{...},"content":{...},"anyPlugin":B,"preview":B}, info and content left out
 // when absent. Absent when the content cannot be written (a progress that is not finite).
 std::optional<nlohmann::ordered_json> toJSON(const Entry& entry);
+
+// The entry that toJSON wrote, read back under the records' strict rules. `date` is required;
+// `anyPlugin` defaults to whether `info` is present and `preview` to false.
+std::optional<Entry> entryFromJSON(std::string_view bytes);
 
 }  // namespace tavrinel
