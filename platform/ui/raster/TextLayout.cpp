@@ -1,0 +1,173 @@
+#include "platform/ui/raster/TextLayout.h"
+
+#include "platform/ui/geometry/Geometry.h"
+#include "platform/ui/raster/FontLibrary.h"
+#include "platform/ui/text/SystemFontMetrics.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+namespace ui::raster {
+namespace {
+
+constexpr std::string_view ellipsis = "\u2026";
+
+// The rest of a paragraph laid out as one line: paragraph and line separators become spaces.
+std::string joinedIntoOneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+        } else if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
+            out += ' ';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string_view withoutTrailingSpace(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
+                             text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+double validSize(double size) {
+    return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+std::optional<double> validWidth(const std::optional<double>& width) {
+    if (!width || std::isnan(*width) || *width == ui::infinity)
+        return std::nullopt;
+    return std::max(*width, 0.0);
+}
+
+}  // namespace
+
+int TextLayout::pangoWidth(double points) {
+    double units = std::round(points * PANGO_SCALE);
+    return units >= INT_MAX / 2 ? -1 : static_cast<int>(std::max(units, 0.0));
+}
+
+TextLayout::TextLayout(const TextRequest& request)
+    : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
+    full_ = makeLayout(request, request.text, false);
+    const int count = pango_layout_get_line_count(full_);
+    const int limit = request.lineLimit == 0 ? count : std::max(request.lineLimit, 1);
+    if (count <= limit) {
+        for (int i = 0; i < count; ++i)
+            addLine(full_, i);
+        return;
+    }
+
+    truncated_ = true;
+    for (int i = 0; i + 1 < limit; ++i)
+        addLine(full_, i);
+    const PangoLayoutLine* last = pango_layout_get_line_readonly(full_, limit - 1);
+    const PangoLayoutLine* next = pango_layout_get_line_readonly(full_, limit);
+    const std::string_view text = pango_layout_get_text(full_);
+    const auto start = static_cast<std::size_t>(last->start_index);
+    const std::string_view lastLine =
+        withoutTrailingSpace(text.substr(start, static_cast<std::size_t>(last->length)));
+    const bool wrapped = validWidth(request.maxWidth) && !next->is_paragraph_start;
+
+    // A line broken inside its paragraph continues with the words that did not fit, so the
+    // ellipsis comes as late as the width allows. A line that ended its paragraph keeps its own
+    // words and gets the ellipsis after them.
+    if (wrapped) {
+        tail_ = makeLayout(request, joinedIntoOneLine(text.substr(start)), true);
+        if (pango_layout_is_ellipsized(tail_)) {
+            addLine(tail_, 0);
+            return;
+        }
+        g_object_unref(tail_);
+    }
+    tail_ = makeLayout(request, std::string(lastLine) + std::string(ellipsis), true);
+    addLine(tail_, 0);
+}
+
+TextLayout::~TextLayout() {
+    if (tail_)
+        g_object_unref(tail_);
+    g_object_unref(full_);
+}
+
+PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view text,
+                                    bool ellipsize) const {
+    PangoLayout* layout = pango_layout_new(FontLibrary::shared().context());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family_static(font, FontLibrary::textFamily);
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(request.font.weight));
+    pango_font_description_set_absolute_size(font, size_ * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+
+    PangoAttrList* attributes = pango_attr_list_new();
+    const double tracking = (std::isfinite(request.tracking) ? request.tracking : 0) +
+                            SystemFontMetrics::defaultTrackingPerEm(size_) * size_;
+    const int letterSpacing = static_cast<int>(std::lround(tracking * PANGO_SCALE));
+    pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(letterSpacing));
+    // A word broken for want of room is cut without a hyphen.
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    if (request.tracking != 0) {
+        // Tracked text is spaced letter by letter: no optional ligatures.
+        pango_attr_list_insert(attributes, pango_attr_font_features_new("liga=0,clig=0,dlig=0"));
+    }
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (auto width = validWidth(request.maxWidth)) {
+        // Pango counts half a letter spacing before a line and half after it while it fits
+        // words, then drops both from the line. Giving it that much more room makes a line fit
+        // exactly when what is drawn fits, so a text laid out again at its own measured width
+        // breaks the same way.
+        const int pangoLimit = pangoWidth(*width);
+        pango_layout_set_width(layout,
+                               pangoLimit < 0 ? -1 : std::max(pangoLimit + letterSpacing, 0));
+        // With the default height of -1 an ellipsised paragraph keeps one line.
+        if (ellipsize)
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    return layout;
+}
+
+void TextLayout::addLine(PangoLayout* layout, int index) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    lines_.push_back({line, static_cast<double>(logical.width) / PANGO_SCALE,
+                      -static_cast<double>(logical.x) / PANGO_SCALE});
+}
+
+double TextLayout::width() const {
+    double widest = 0;
+    for (const auto& line : lines_)
+        widest = std::max(widest, line.width);
+    // A glyph wider than the room given, or an ellipsis alone, still overflows when drawn; the
+    // text claims no more than the room, so that laying it out again at its own width keeps
+    // the same lines.
+    return maxWidth_ ? std::min(widest, *maxWidth_) : widest;
+}
+
+double TextLayout::baseline(int index) const {
+    return (index * SystemFontMetrics::lineHeight + SystemFontMetrics::ascent) * size_;
+}
+
+double TextLayout::height() const {
+    return static_cast<double>(lines_.size()) * SystemFontMetrics::lineHeight * size_;
+}
+
+}  // namespace ui::raster

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ui/text/TextMeasurer.h"
+
+#include <pango/pango.h>
+
+#include <optional>
+#include <vector>
+
+namespace ui::raster {
+
+// A text broken into the lines it is drawn in, shared by measurement and drawing so that both
+// arrive at the same lines.
+//
+// Lines are spaced by the system font model (SystemFontMetrics), not by the fonts Pango picks,
+// so an emoji or a fallback glyph never changes the height of a line. When the request has a
+// line limit and the text needs more lines, the last kept line is laid out again from the rest
+// of the text and cut at its tail with an ellipsis.
+//
+// Build and use it with FontLibrary::lock() held.
+class TextLayout {
+  public:
+    struct Line {
+        PangoLayoutLine* line = nullptr;  // owned by one of the layouts below
+        double width = 0;                 // logical width in points
+        double originX = 0;               // where the line's origin lies from its logical left edge
+    };
+
+    explicit TextLayout(const TextRequest& request);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    const std::vector<Line>& lines() const { return lines_; }
+    bool truncated() const { return truncated_; }
+    double size() const { return size_; }
+    // The widest line, never more than the width the text was given.
+    double width() const;
+    // From the top of the text to the baseline of line `index`.
+    double baseline(int index) const;
+    // Unrounded height of all lines.
+    double height() const;
+
+    // A layout width in Pango units for a width in points. Rounded to the nearest unit so that
+    // a width that went through a little arithmetic still gives the same breaks.
+    static int pangoWidth(double points);
+
+  private:
+    PangoLayout* makeLayout(const TextRequest& request, std::string_view text,
+                            bool ellipsize) const;
+    void addLine(PangoLayout* layout, int index);
+
+    double size_ = 0;
+    std::optional<double> maxWidth_;
+    PangoLayout* full_ = nullptr;
+    PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
+    std::vector<Line> lines_;
+    bool truncated_ = false;
+};
+
+}  // namespace ui::raster
