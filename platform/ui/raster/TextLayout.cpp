@@ -61,7 +61,7 @@ int TextLayout::pangoWidth(double points) {
 
 TextLayout::TextLayout(const TextRequest& request)
     : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
-    full_ = makeLayout(request, request.text, false);
+    full_ = makeLayout(request, request.text);
     const int count = pango_layout_get_line_count(full_);
     const int limit = request.lineLimit == 0 ? count : std::max(request.lineLimit, 1);
     if (count <= limit) {
@@ -77,23 +77,72 @@ TextLayout::TextLayout(const TextRequest& request)
     const PangoLayoutLine* next = pango_layout_get_line_readonly(full_, limit);
     const std::string_view text = pango_layout_get_text(full_);
     const auto start = static_cast<std::size_t>(last->start_index);
-    const std::string_view lastLine =
-        withoutTrailingSpace(text.substr(start, static_cast<std::size_t>(last->length)));
-    const bool wrapped = validWidth(request.maxWidth) && !next->is_paragraph_start;
 
-    // A line broken inside its paragraph continues with the words that did not fit, so the
-    // ellipsis comes as late as the width allows. A line that ended its paragraph keeps its own
-    // words and gets the ellipsis after them.
-    if (wrapped) {
-        tail_ = makeLayout(request, joinedIntoOneLine(text.substr(start)), true);
-        if (pango_layout_is_ellipsized(tail_)) {
-            addLine(tail_, 0);
-            return;
-        }
-        g_object_unref(tail_);
+    // A line broken inside its paragraph goes on with the words that did not fit (no further
+    // than the end of the next line: no more could fit), so the ellipsis comes as late as the
+    // width allows. A line that ended its paragraph is cut within its own words.
+    if (maxWidth_ && !next->is_paragraph_start) {
+        const auto end = static_cast<std::size_t>(next->start_index + next->length);
+        tail_ = ellipsised(request, joinedIntoOneLine(text.substr(start, end - start)));
+    } else {
+        tail_ = ellipsised(request, text.substr(start, static_cast<std::size_t>(last->length)));
     }
-    tail_ = makeLayout(request, std::string(lastLine) + std::string(ellipsis), true);
     addLine(tail_, 0);
+}
+
+PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view source) const {
+    TextRequest oneLine = request;
+    oneLine.maxWidth = std::nullopt;
+    auto candidate = [&](std::size_t bytes) {
+        std::string text(withoutTrailingSpace(source.substr(0, bytes)));
+        text += ellipsis;
+        return makeLayout(oneLine, text);
+    };
+
+    // Where the text may be cut: between graphemes, never inside one.
+    std::vector<std::size_t> cuts;
+    {
+        PangoLayout* probe = makeLayout(oneLine, source);
+        int count = 0;
+        const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(probe, &count);
+        const char* begin = pango_layout_get_text(probe);
+        const char* at = begin;
+        for (int i = 0; i < count; ++i) {
+            if (attributes[i].is_cursor_position)
+                cuts.push_back(static_cast<std::size_t>(at - begin));
+            if (*at)
+                at = g_utf8_next_char(at);
+        }
+        g_object_unref(probe);
+    }
+    if (cuts.empty() || cuts.front() != 0)
+        cuts.insert(cuts.begin(), 0);
+    if (!maxWidth_)
+        return candidate(cuts.back());
+
+    // The longest cut whose text and ellipsis fit; widths only grow with longer cuts. When not
+    // even the ellipsis alone fits, it overflows.
+    const int limit = pangoWidth(*maxWidth_);
+    auto fits = [&](PangoLayout* layout) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return limit < 0 || logical.width <= limit;
+    };
+    std::size_t low = 0, high = cuts.size() - 1;
+    PangoLayout* best = candidate(cuts[0]);
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        PangoLayout* layout = candidate(cuts[middle]);
+        if (fits(layout)) {
+            g_object_unref(best);
+            best = layout;
+            low = middle;
+        } else {
+            g_object_unref(layout);
+            high = middle - 1;
+        }
+    }
+    return best;
 }
 
 TextLayout::~TextLayout() {
@@ -102,8 +151,7 @@ TextLayout::~TextLayout() {
     g_object_unref(full_);
 }
 
-PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view text,
-                                    bool ellipsize) const {
+PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view text) const {
     PangoLayout* layout = pango_layout_new(FontLibrary::shared().context());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 
@@ -137,9 +185,6 @@ PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view
         const int pangoLimit = pangoWidth(*width);
         pango_layout_set_width(layout,
                                pangoLimit < 0 ? -1 : std::max(pangoLimit + letterSpacing, 0));
-        // With the default height of -1 an ellipsised paragraph keeps one line.
-        if (ellipsize)
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
     return layout;
 }

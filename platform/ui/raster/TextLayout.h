@@ -15,7 +15,8 @@ namespace ui::raster {
 // Lines are spaced by the system font model (SystemFontMetrics), not by the fonts Pango picks,
 // so an emoji or a fallback glyph never changes the height of a line. When the request has a
 // line limit and the text needs more lines, the last kept line is laid out again from the rest
-// of the text and cut at its tail with an ellipsis.
+// of the text and cut at its tail with an ellipsis, after the last grapheme that leaves room for
+// it (spaces before the ellipsis are dropped).
 //
 // Build and use it with FontLibrary::lock() held.
 class TextLayout {
@@ -46,8 +47,9 @@ class TextLayout {
     static int pangoWidth(double points);
 
   private:
-    PangoLayout* makeLayout(const TextRequest& request, std::string_view text,
-                            bool ellipsize) const;
+    PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
+    // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
+    PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
     void addLine(PangoLayout* layout, int index);
 
     double size_ = 0;
