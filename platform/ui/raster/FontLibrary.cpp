@@ -84,6 +84,11 @@ FontLibrary::FontLibrary() {
         }
     }
 
+    // Pango starts fontconfig's default configuration (every system font) on its first font
+    // map unless one is current, and waits for it before the first text: make ours current.
+    // Nothing else in the processes that draw widgets uses fontconfig.
+    FcConfigSetCurrent(config_);
+
     fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
     context_ = pango_font_map_create_context(fontMap_);
@@ -102,7 +107,11 @@ FontLibrary::FontLibrary() {
 
 FontLibrary::~FontLibrary() {
     g_object_unref(context_);
+    // Drops the fonts and font sets cached by the map, which would otherwise keep it alive.
+    pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
     g_object_unref(fontMap_);
+    // The configuration stays current to the end of the process: free its fonts now.
+    FcConfigAppFontClear(config_);
     FcConfigDestroy(config_);
 }
 

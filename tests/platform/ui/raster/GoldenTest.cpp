@@ -285,6 +285,10 @@ struct Golden {
     std::function<DisplayList()> make;
 };
 
+void PrintTo(const Golden& golden, std::ostream* os) {
+    *os << golden.name;
+}
+
 class GoldenTest : public ::testing::TestWithParam<Golden> {
   protected:
     void SetUp() override { TAVRINEL_REQUIRE_FONTS(); }
