@@ -82,7 +82,9 @@ std::vector<std::uint8_t> encodePNG(const imaging::Bitmap& bitmap) {
         throw RenderError("cannot encode a PNG: the bitmap's size, stride and pixels disagree");
     }
     Output output;
-    output.bytes.reserve(static_cast<std::size_t>(bitmap.width) * bitmap.height);
+    // A widget image compresses to under a byte per eight pixels: a buffer of that size rarely
+    // grows, and stays below the size for which malloc maps fresh pages on every call.
+    output.bytes.reserve(static_cast<std::size_t>(bitmap.width) * bitmap.height / 8);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap.width) * 4);
 
     png_structp png =
