@@ -7,6 +7,7 @@
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
+#include "platform/ui/raster/TextLayoutCache.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -221,6 +222,14 @@ imaging::Bitmap drawDirectlyToBitmap(const CardContent& c) {
 
 double firstRenderMilliseconds = 0;
 
+// Every render below starts without shaped texts from the one before, as a widget whose content
+// changed does: only what one render shapes twice is shared.
+void forgetShapedTexts() {
+    const auto& fonts = raster::FontLibrary::shared();
+    auto lock = fonts.lock();
+    fonts.textLayouts().clear();
+}
+
 void RasterHandMadeList(benchmark::State& state) {
     const CardContent content;
     const PangoTextMeasurer measurer(scale);
@@ -234,6 +243,7 @@ void MeasureAndRasterHandMadeList(benchmark::State& state) {
     const CardContent content;
     const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
+        forgetShapedTexts();
         benchmark::DoNotOptimize(
             raster::renderBitmap(handMadeList(content, measurer), {.scale = scale}));
     }
@@ -244,6 +254,7 @@ void MeasureRasterAndEncodeHandMadeList(benchmark::State& state) {
     const CardContent content;
     const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
+        forgetShapedTexts();
         benchmark::DoNotOptimize(
             raster::renderPNG(handMadeList(content, measurer), {.scale = scale}));
     }

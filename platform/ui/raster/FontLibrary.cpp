@@ -1,5 +1,7 @@
 #include "platform/ui/raster/FontLibrary.h"
 
+#include "platform/ui/raster/TextLayoutCache.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -71,7 +73,7 @@ const FontLibrary& FontLibrary::shared() {
     return library;
 }
 
-FontLibrary::FontLibrary() {
+FontLibrary::FontLibrary() : textLayouts_(std::make_unique<TextLayoutCache>()) {
     // FcConfigCreate reads no configuration file: no system fonts, no substitution rules, no
     // synthetic emboldening. Our one rule comes from memory; the files are added as application
     // fonts.
@@ -106,6 +108,7 @@ FontLibrary::FontLibrary() {
 }
 
 FontLibrary::~FontLibrary() {
+    textLayouts_.reset();
     g_object_unref(context_);
     // Drops the fonts and font sets cached by the map, which would otherwise keep it alive.
     pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));

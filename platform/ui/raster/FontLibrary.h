@@ -3,11 +3,14 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace ui::raster {
+
+class TextLayoutCache;
 
 // The project's own font set, shared by measurement and drawing.
 //
@@ -31,6 +34,9 @@ class FontLibrary {
     PangoContext* context() const { return context_; }
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
 
+    // Texts laid out recently, shared by measurement and drawing; use with lock() held.
+    TextLayoutCache& textLayouts() const { return *textLayouts_; }
+
     // Font files of the set that are not installed; empty when the set is complete.
     const std::vector<std::string>& missingFiles() const { return missingFiles_; }
 
@@ -45,6 +51,7 @@ class FontLibrary {
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
     std::vector<std::string> missingFiles_;
+    std::unique_ptr<TextLayoutCache> textLayouts_;
     mutable std::mutex mutex_;
 };
 

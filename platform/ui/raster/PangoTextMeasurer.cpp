@@ -3,6 +3,7 @@
 #include "platform/ui/raster/FontLibrary.h"
 #include "platform/ui/raster/SymbolLayout.h"
 #include "platform/ui/raster/TextLayout.h"
+#include "platform/ui/raster/TextLayoutCache.h"
 #include "platform/ui/text/SystemFontMetrics.h"
 
 #include <cmath>
@@ -30,7 +31,8 @@ bool sameLines(const raster::TextLayout& a, const raster::TextLayout& b) {
 // give the same lines. Its widest line almost always does; but where a break falls next to a
 // glyph Pango spaces differently (colour emoji under negative tracking), the widest line can
 // need more room than its own width, and then the text reports the whole width it was given.
-double stableWidth(const TextRequest& request, const raster::TextLayout& layout) {
+double stableWidth(const TextRequest& request, const raster::TextLayout& layout,
+                   raster::TextLayoutCache& cache) {
     const double width = layout.width();
     const auto& given = request.maxWidth;
     if (!given || !std::isfinite(*given) || !(width < *given))
@@ -39,7 +41,7 @@ double stableWidth(const TextRequest& request, const raster::TextLayout& layout)
         return width;
     TextRequest again = request;
     again.maxWidth = width;
-    return sameLines(layout, raster::TextLayout(again)) ? width : *given;
+    return sameLines(layout, *cache.layout(again)) ? width : *given;
 }
 
 }  // namespace
@@ -50,10 +52,12 @@ PangoTextMeasurer::PangoTextMeasurer(double scale)
 TextMetrics PangoTextMeasurer::measure(const TextRequest& request) const {
     const auto& fonts = raster::FontLibrary::shared();
     auto lock = fonts.lock();
-    raster::TextLayout layout(request);
+    auto& cache = fonts.textLayouts();
+    const auto shared = cache.layout(request);
+    const raster::TextLayout& layout = *shared;
     const int lines = static_cast<int>(layout.lines().size());
     return {
-        .width = stableWidth(request, layout),
+        .width = stableWidth(request, layout, cache),
         .height = ceilToGrid(layout.height(), scale_),
         .lines = lines,
         .truncated = layout.truncated(),

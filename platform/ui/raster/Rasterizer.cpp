@@ -5,6 +5,7 @@
 #include "platform/ui/raster/ShapePath.h"
 #include "platform/ui/raster/SymbolLayout.h"
 #include "platform/ui/raster/TextLayout.h"
+#include "platform/ui/raster/TextLayoutCache.h"
 
 #include <pango/pangocairo.h>
 
@@ -61,11 +62,13 @@ class Painter {
         if (!isFinite(text.frame))
             return;
         // The lines are broken at the frame's own width, as measured; only the origin snaps.
-        TextLayout layout({.text = text.text,
-                           .font = text.font,
-                           .tracking = text.tracking,
-                           .lineLimit = text.lineLimit,
-                           .maxWidth = std::max(text.frame.width, 0.0)});
+        const auto shared = FontLibrary::shared().textLayouts().layout(
+            {.text = text.text,
+             .font = text.font,
+             .tracking = text.tracking,
+             .lineLimit = text.lineLimit,
+             .maxWidth = std::max(text.frame.width, 0.0)});
+        const TextLayout& layout = *shared;
         const double left = snapToPixelGrid(text.frame.x, scale_);
         const double top = snapToPixelGrid(text.frame.y, scale_);
         setColor(cr_, text.color);
