@@ -60,8 +60,8 @@ DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
         auto m = measurer.measure(
             {.text = s, .font = font, .tracking = tracking, .lineLimit = limit, .maxWidth = width});
         Rect frame{at.x, at.y, m.width, m.height};
-        list.commands.push_back(
-            draw::DrawText{frame, s, font, tracking, limit, draw::TextAlignment::leading, color});
+        list.commands.push_back(draw::DrawText{frame, s, font, tracking, limit,
+                                               draw::TextAlignment::leading, color, width});
         return frame;
     };
     fill({0, 0, card.width, card.height}, glaze);

@@ -1,7 +1,7 @@
 #include "platform/ui/raster/Rasterizer.h"
 
+#include "platform/ui/draw/PixelSnapping.h"
 #include "platform/ui/raster/FontLibrary.h"
-#include "platform/ui/raster/PixelGrid.h"
 #include "platform/ui/raster/ShapePath.h"
 #include "platform/ui/raster/SymbolLayout.h"
 #include "platform/ui/raster/TextLayout.h"
@@ -50,7 +50,7 @@ class Painter {
     void operator()(const draw::FillShape& fill) {
         if (!isFinite(fill.frame))
             return;
-        Rect frame = snapToPixelGrid(fill.frame, scale_);
+        Rect frame = draw::snapToPixelGrid(fill.frame, scale_);
         if (frame.width <= 0 || frame.height <= 0)
             return;
         addShapePath(cr_, frame, fill.shape);
@@ -61,16 +61,16 @@ class Painter {
     void operator()(const draw::DrawText& text) {
         if (!isFinite(text.frame))
             return;
-        // The lines are broken at the frame's own width, as measured; only the origin snaps.
-        const auto shared = FontLibrary::shared().textLayouts().layout(
-            {.text = text.text,
-             .font = text.font,
-             .tracking = text.tracking,
-             .lineLimit = text.lineLimit,
-             .maxWidth = std::max(text.frame.width, 0.0)});
+        // The lines are broken at the width they were measured at; only the origin snaps.
+        const auto shared =
+            FontLibrary::shared().textLayouts().layout({.text = text.text,
+                                                        .font = text.font,
+                                                        .tracking = text.tracking,
+                                                        .lineLimit = text.lineLimit,
+                                                        .maxWidth = text.wrapWidth});
         const TextLayout& layout = *shared;
-        const double left = snapToPixelGrid(text.frame.x, scale_);
-        const double top = snapToPixelGrid(text.frame.y, scale_);
+        const double left = draw::snapToPixelGrid(text.frame.x, scale_);
+        const double top = draw::snapToPixelGrid(text.frame.y, scale_);
         setColor(cr_, text.color);
         int index = 0;
         for (const auto& line : layout.lines()) {
@@ -91,7 +91,7 @@ class Painter {
         auto layout = SymbolLayout::make(symbol.systemName, symbol.font);
         if (!layout)
             return;
-        Rect frame = snapToPixelGrid(symbol.frame, scale_);
+        Rect frame = draw::snapToPixelGrid(symbol.frame, scale_);
         setColor(cr_, symbol.color);
         layout->draw(cr_, frame.x + frame.width / 2, frame.y + frame.height / 2);
     }
@@ -100,7 +100,7 @@ class Painter {
         if (!isFinite(image.frame) || !image.bitmap || !isDrawable(*image.bitmap))
             return;
         const auto& bitmap = *image.bitmap;
-        Rect frame = snapToPixelGrid(image.frame, scale_);
+        Rect frame = draw::snapToPixelGrid(image.frame, scale_);
         if (frame.width <= 0 || frame.height <= 0)
             return;
         // Cairo only reads the pixels; the surface lives no longer than this call.
@@ -116,7 +116,8 @@ class Painter {
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_rectangle(cr_, 0, 0, bitmap.width, bitmap.height);
-        cairo_fill(cr_);
+        cairo_clip(cr_);
+        cairo_paint_with_alpha(cr_, unit(image.opacity));
         cairo_restore(cr_);
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
@@ -130,7 +131,7 @@ class Painter {
         const cairo_antialias_t antialias = cairo_get_antialias(cr_);
         if (!clip.antialiased)
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-        addShapePath(cr_, snapToPixelGrid(clip.frame, scale_), clip.shape);
+        addShapePath(cr_, draw::snapToPixelGrid(clip.frame, scale_), clip.shape);
         cairo_clip(cr_);
         cairo_set_antialias(cr_, antialias);
     }

@@ -58,8 +58,8 @@ class ListBuilder {
         Rect frame{origin.x, origin.y, metrics.width, metrics.height};
         if (alignment != draw::TextAlignment::leading && maxWidth)
             frame.width = *maxWidth;
-        list_.commands.push_back(
-            draw::DrawText{frame, std::move(text), font, tracking, lineLimit, alignment, color});
+        list_.commands.push_back(draw::DrawText{frame, std::move(text), font, tracking, lineLimit,
+                                                alignment, color, maxWidth});
         return frame;
     }
     TextMetrics measure(std::string_view text, Font font, int lineLimit = 0) const {
@@ -68,7 +68,7 @@ class ListBuilder {
     }
     ListBuilder& textIn(Rect frame, std::string text, Font font, RGBA color, int lineLimit = 0) {
         list_.commands.push_back(draw::DrawText{frame, std::move(text), font, 0, lineLimit,
-                                                draw::TextAlignment::leading, color});
+                                                draw::TextAlignment::leading, color, std::nullopt});
         return *this;
     }
     ListBuilder& symbol(Rect frame, std::string name, Font font, RGBA color) {

@@ -1,4 +1,4 @@
-#include "platform/ui/raster/PixelGrid.h"
+#include "platform/ui/draw/PixelSnapping.h"
 #include "platform/ui/raster/Render.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 
@@ -53,7 +53,7 @@ TEST(PixelGrid, RoundsEachCornerToTheGridHalvesUp) {
              Case{{-10, -0.5, 60, 40}, 1, {-10, 0, 60, 40}},
              Case{{1.1, 2.2, 3.3, 0.1}, 3, {1, 7.0 / 3, 10.0 / 3, 0}},
          }) {
-        Rect got = snapToPixelGrid(c.frame, c.scale);
+        Rect got = draw::snapToPixelGrid(c.frame, c.scale);
         EXPECT_NEAR(got.x, c.snapped.x, 1e-12);
         EXPECT_NEAR(got.y, c.snapped.y, 1e-12);
         EXPECT_NEAR(got.width, c.snapped.width, 1e-12);
