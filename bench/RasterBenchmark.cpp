@@ -1,13 +1,17 @@
-// Drawing a medium card (364 x 170 points) at scale 2: through the display list and the
-// rasteriser, with and without PNG encoding, beside the same card drawn with Cairo and Pango
-// calls directly. The first render of a process loads the fonts; it is timed once, before the
-// benchmarks, and reported apart.
+// Drawing a medium card (364 x 170 points: header with emoji, title, subtitle, two rows, progress
+// bar, two buttons) at scale 2: from a view tree through layout, the display list and the
+// rasteriser, with and without PNG encoding; from a display list made by hand; and the same card
+// drawn with Cairo and Pango calls directly, with no engine. The first render of a process loads
+// the fonts; it is timed once, before the benchmarks, and reported apart.
 
+#include "platform/ui/draw/DisplayListBuilder.h"
+#include "platform/ui/layout/Layout.h"
 #include "platform/ui/raster/FontLibrary.h"
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
 #include "platform/ui/raster/TextLayoutCache.h"
+#include "platform/ui/view/Views.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -48,6 +52,83 @@ struct CardContent {
     std::vector<std::pair<std::string, std::string>> buttons{{"Tocar", "play.fill"},
                                                              {"Avançar", "forward.fill"}};
 };
+
+Color color(RGBA c) {
+    return Color::sRGB(c.red, c.green, c.blue, c.alpha);
+}
+
+// The card as a view tree, as the widget's medium layout tells it.
+View cardView(const CardContent& c) {
+    const Color accent = color(cobalt);
+    const auto rounded = [](double radius) {
+        return RoundedRectangle(radius, RoundedCornerStyle::continuous);
+    };
+    View header = HStack(
+        VerticalAlignment::center, 6,
+        {Text(c.icon).font(Font::system(12)).frame(20, 20).background(color(tile), rounded(4)),
+         Text(c.name)
+             .font(Font::system(9.5, FontWeight::bold))
+             .tracking(0.6)
+             .foregroundStyle(color(ink2))
+             .lineLimit(1),
+         Spacer(0),
+         Text(c.badge)
+             .font(Font::system(9, FontWeight::heavy))
+             .foregroundStyle(Color::white())
+             .padding(Edges::horizontal, 5)
+             .padding(Edges::vertical, 2)
+             .background(accent, rounded(3))});
+    View titles = VStack(
+        HorizontalAlignment::leading, 2,
+        {Text(c.title)
+             .font(Font::system(14, FontWeight::semibold))
+             .foregroundStyle(color(ink))
+             .lineLimit(2),
+         Text(c.subtitle).font(Font::system(11.5)).foregroundStyle(color(ink2)).lineLimit(1)});
+    std::vector<View> rows;
+    for (const auto& [text, detail] : c.rows) {
+        rows.push_back(HStack(
+            VerticalAlignment::center, 6,
+            {Rectangle().fill(accent).frame(3, 12),
+             Text(text).font(Font::system(11.5)).foregroundStyle(color(ink)).lineLimit(1),
+             Spacer(4),
+             Text(detail).font(Font::system(10.5)).foregroundStyle(color(ink2)).lineLimit(1)}));
+    }
+    const double fraction = c.progress;
+    View progress =
+        GeometryReader([=](const GeometryProxy& proxy) {
+            return View(ZStack(
+                Alignment::leading,
+                {Rectangle().fill(color(tile)),
+                 Rectangle().fill(accent).frame(fraction * proxy.size.width, std::nullopt)}));
+        })
+            .frame(std::nullopt, 3)
+            .clipShape(rounded(1.5));
+    std::vector<View> buttons;
+    for (const auto& [title, symbol] : c.buttons) {
+        buttons.push_back(Link("tavrinel://widget/podcasts/" + title,
+                               Label(title, symbol)
+                                   .font(Font::system(11, FontWeight::semibold))
+                                   .lineLimit(1)
+                                   .foregroundStyle(accent)
+                                   .frame(FlexibleFrame{.maxWidth = infinity, .minHeight = 26})
+                                   .background(accent.opacity(0.12), rounded(4))));
+    }
+    View column = VStack(HorizontalAlignment::leading, 6,
+                         {header, titles, VStack(HorizontalAlignment::leading, 5, rows), Spacer(0),
+                          progress, HStack(VerticalAlignment::center, 6, buttons)});
+    return VStack(HorizontalAlignment::center, 0,
+                  {Rectangle().fill(accent).frame(std::nullopt, 4),
+                   column.padding(12).frame(FlexibleFrame{.maxWidth = infinity,
+                                                          .maxHeight = infinity,
+                                                          .alignment = Alignment::topLeading})})
+        .containerBackground(color(glaze))
+        .widgetURL("tavrinel://widget/podcasts");
+}
+
+DisplayList layOut(const CardContent& content, const TextMeasurer& measurer) {
+    return draw::makeDisplayList(layoutTree(cardView(content), card, Appearance::light, measurer));
+}
 
 // The card as a display list laid out by hand, each text measured as layout would.
 DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
@@ -230,6 +311,47 @@ void forgetShapedTexts() {
     fonts.textLayouts().clear();
 }
 
+void LayoutAndRaster(benchmark::State& state) {
+    const CardContent content;
+    const PangoTextMeasurer measurer(scale);
+    for (auto _ : state) {
+        forgetShapedTexts();
+        benchmark::DoNotOptimize(raster::renderBitmap(layOut(content, measurer), {.scale = scale}));
+    }
+}
+BENCHMARK(LayoutAndRaster)->Unit(benchmark::kMicrosecond);
+
+void LayoutRasterAndEncode(benchmark::State& state) {
+    const CardContent content;
+    const PangoTextMeasurer measurer(scale);
+    for (auto _ : state) {
+        forgetShapedTexts();
+        benchmark::DoNotOptimize(raster::renderPNG(layOut(content, measurer), {.scale = scale}));
+    }
+}
+BENCHMARK(LayoutRasterAndEncode)->Unit(benchmark::kMicrosecond);
+
+void LayoutOnly(benchmark::State& state) {
+    const CardContent content;
+    const PangoTextMeasurer measurer(scale);
+    for (auto _ : state) {
+        forgetShapedTexts();
+        benchmark::DoNotOptimize(layOut(content, measurer));
+    }
+}
+BENCHMARK(LayoutOnly)->Unit(benchmark::kMicrosecond);
+
+void RasterLaidOutList(benchmark::State& state) {
+    const CardContent content;
+    const PangoTextMeasurer measurer(scale);
+    const DisplayList list = layOut(content, measurer);
+    for (auto _ : state) {
+        forgetShapedTexts();
+        benchmark::DoNotOptimize(raster::renderBitmap(list, {.scale = scale}));
+    }
+}
+BENCHMARK(RasterLaidOutList)->Unit(benchmark::kMicrosecond);
+
 void RasterHandMadeList(benchmark::State& state) {
     const CardContent content;
     const PangoTextMeasurer measurer(scale);
@@ -289,7 +411,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const CardContent content;
     const PangoTextMeasurer measurer(scale);
-    benchmark::DoNotOptimize(raster::renderPNG(handMadeList(content, measurer), {.scale = scale}));
+    benchmark::DoNotOptimize(raster::renderPNG(layOut(content, measurer), {.scale = scale}));
     firstRenderMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 

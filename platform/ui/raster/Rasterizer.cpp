@@ -179,16 +179,37 @@ class Painter {
 
 void drawDisplayList(cairo_t* cr, const draw::DisplayList& list, const RenderOptions& options) {
     auto lock = FontLibrary::shared().lock();
-    cairo_save(cr);
     const Rect canvas{0, 0, list.canvas.width, list.canvas.height};
-    addRoundedRectanglePath(cr, canvas, options.cornerRadius, draw::CornerStyle::continuous);
-    cairo_clip(cr);
+    // On pixels, drawing under a rounded clip costs about as much again as without, so the
+    // widget's outline is cut afterwards instead: what lies outside it is erased, in proportion
+    // to how much of each pixel lies outside, which leaves the same pixels as clipping. Vector
+    // output keeps the clip, which costs nothing there.
+    const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    cairo_save(cr);
+    if (!pixels) {
+        addRoundedRectanglePath(cr, canvas, options.cornerRadius, draw::CornerStyle::continuous);
+        cairo_clip(cr);
+    }
     {
         Painter painter(cr, options.scale);
         for (const auto& command : list.commands)
             std::visit(painter, command);
     }
     cairo_restore(cr);
+    if (pixels) {
+        // Only the corners can lie outside; each is erased on its own, so the work stays
+        // proportional to the corners, not to the canvas.
+        cairo_save(cr);
+        // Clearing keeps a pixel in proportion to how much of it the corner leaves inside;
+        // Cairo does it within the corner's extents, where DEST_OUT would make a mask of the
+        // whole surface.
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        for (int corner = 0; corner < 4; ++corner) {
+            addOutsideCornerPath(cr, canvas, options.cornerRadius, corner);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+    }
 }
 
 }  // namespace ui::raster

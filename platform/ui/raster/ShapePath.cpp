@@ -27,30 +27,37 @@ struct Corner {
     Point v;  // unit vector from the corner along the leaving edge
 };
 
-void addContinuousPath(cairo_t* cr, const Rect& r, double radius) {
-    // Clockwise on screen (y down), starting on the top edge after the top-left corner.
-    const std::array<Corner, 4> corners{{
+// Clockwise on screen (y down): top right, bottom right, bottom left, top left.
+std::array<Corner, 4> cornersOf(const Rect& r) {
+    return {{
         {{r.maxX(), r.minY()}, {-1, 0}, {0, 1}},
         {{r.maxX(), r.maxY()}, {0, -1}, {-1, 0}},
         {{r.minX(), r.maxY()}, {1, 0}, {0, -1}},
         {{r.minX(), r.minY()}, {0, 1}, {1, 0}},
     }};
-    auto point = [radius](const Corner& c, CurvePoint p) {
-        return Point{c.at.x + radius * (p.u * c.u.x + p.v * c.v.x),
-                     c.at.y + radius * (p.u * c.u.y + p.v * c.v.y)};
+}
+
+// Follows one continuous corner from where it leaves the arriving edge to the leaving edge.
+void addContinuousCorner(cairo_t* cr, const Corner& corner, double radius) {
+    auto point = [&](CurvePoint p) {
+        return Point{corner.at.x + radius * (p.u * corner.u.x + p.v * corner.v.x),
+                     corner.at.y + radius * (p.u * corner.u.y + p.v * corner.v.y)};
     };
+    Point start = point(continuousCorner[0][0]);
+    cairo_line_to(cr, start.x, start.y);
+    for (const auto& segment : continuousCorner) {
+        Point c1 = point(segment[1]);
+        Point c2 = point(segment[2]);
+        Point end = point(segment[3]);
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    }
+}
+
+void addContinuousPath(cairo_t* cr, const Rect& r, double radius) {
     cairo_new_sub_path(cr);
     cairo_move_to(cr, r.minX() + continuousReach * radius, r.minY());
-    for (const auto& corner : corners) {
-        Point start = point(corner, continuousCorner[0][0]);
-        cairo_line_to(cr, start.x, start.y);
-        for (const auto& segment : continuousCorner) {
-            Point c1 = point(corner, segment[1]);
-            Point c2 = point(corner, segment[2]);
-            Point end = point(corner, segment[3]);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
-        }
-    }
+    for (const auto& corner : cornersOf(r))
+        addContinuousCorner(cr, corner, radius);
     cairo_close_path(cr);
 }
 
@@ -77,6 +84,27 @@ void addRoundedRectanglePath(cairo_t* cr, const Rect& frame, double radius,
     } else {
         addCircularPath(cr, frame, std::min(radius, halfShorter));
     }
+}
+
+void addOutsideCornerPath(cairo_t* cr, const Rect& frame, double radius, int index) {
+    const double halfShorter = std::min(frame.width, frame.height) / 2;
+    if (!(radius > 0) || halfShorter <= 0)
+        return;
+    const Corner corner = cornersOf(frame)[static_cast<std::size_t>(index & 3)];
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, corner.at.x, corner.at.y);
+    if (continuousReach * radius <= halfShorter) {
+        addContinuousCorner(cr, corner, radius);
+    } else {
+        // The quarter circle, from the arriving edge to the leaving one.
+        const double r = std::min(radius, halfShorter);
+        const Point center{corner.at.x + r * (corner.u.x + corner.v.x),
+                           corner.at.y + r * (corner.u.y + corner.v.y)};
+        const double from = std::atan2(-corner.v.y, -corner.v.x);
+        cairo_line_to(cr, corner.at.x + r * corner.u.x, corner.at.y + r * corner.u.y);
+        cairo_arc(cr, center.x, center.y, r, from, from + M_PI / 2);
+    }
+    cairo_close_path(cr);
 }
 
 void addShapePath(cairo_t* cr, const Rect& frame, const draw::Shape& shape) {

@@ -17,4 +17,8 @@ void addShapePath(cairo_t* cr, const Rect& frame, const draw::Shape& shape);
 void addRoundedRectanglePath(cairo_t* cr, const Rect& frame, double radius,
                              draw::CornerStyle style);
 
+// The part of a corner of `frame` that lies outside the continuous rounded rectangle of `radius`
+// (the same shape as above): corner 0 is the top right, then clockwise.
+void addOutsideCornerPath(cairo_t* cr, const Rect& frame, double radius, int corner);
+
 }  // namespace ui::raster

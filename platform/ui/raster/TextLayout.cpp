@@ -61,6 +61,10 @@ int TextLayout::pangoWidth(double points) {
 
 TextLayout::TextLayout(const TextRequest& request)
     : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
+    if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
+        layOutWithoutRoom(request);
+        return;
+    }
     full_ = makeLayout(request, request.text);
     const int count = pango_layout_get_line_count(full_);
     const int limit = request.lineLimit == 0 ? count : std::max(request.lineLimit, 1);
@@ -88,6 +92,69 @@ TextLayout::TextLayout(const TextRequest& request)
         tail_ = ellipsised(request, text.substr(start, static_cast<std::size_t>(last->length)));
     }
     addLine(tail_, 0);
+}
+
+void TextLayout::layOutWithoutRoom(const TextRequest& request) {
+    // Offered no width at all (stacks ask so for a text's smallest size), every grapheme is a
+    // line of its own, with the spaces after it hanging at its end. Pango would find the same
+    // lines by trying to fit each grapheme in turn, which is slow for no use: the text is as
+    // wide as nothing, and only the number of lines counts. So the lines are made directly, each
+    // a paragraph; only the lines kept are laid out, and a cut one is the ellipsis alone.
+    const std::string_view text = request.text;
+    std::vector<std::string_view> units;
+    if (!text.empty()) {
+        const int characters = static_cast<int>(g_utf8_strlen(text.data(), text.size()));
+        std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
+        pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1,
+                            pango_language_from_string("pt-br"), attributes.data(), characters + 1);
+        std::size_t unitStart = 0;
+        const char* at = text.data();
+        for (int i = 0; i < characters; ++i) {
+            const char* following = g_utf8_next_char(at);
+            const auto begin = static_cast<std::size_t>(at - text.data());
+            const auto end = static_cast<std::size_t>(following - text.data());
+            const bool space = attributes[i].is_white;
+            const bool separator = text[begin] == '\n' || text[begin] == '\r' ||
+                                   text.substr(begin, 3) == "\u2028" ||
+                                   text.substr(begin, 3) == "\u2029";
+            if (separator) {
+                if (begin > unitStart)
+                    units.push_back(text.substr(unitStart, begin - unitStart));
+                unitStart = end;
+            } else if (attributes[i].is_cursor_position && !space && begin > unitStart) {
+                units.push_back(text.substr(unitStart, begin - unitStart));
+                unitStart = begin;
+            }
+            at = following;
+        }
+        if (text.size() > unitStart)
+            units.push_back(text.substr(unitStart));
+    }
+    if (units.empty())
+        units.emplace_back();
+
+    const std::size_t limit = request.lineLimit == 0
+                                  ? units.size()
+                                  : static_cast<std::size_t>(std::max(request.lineLimit, 1));
+    truncated_ = units.size() > limit;
+    const std::size_t kept = truncated_ ? limit - 1 : units.size();
+    TextRequest oneLine = request;
+    oneLine.maxWidth = std::nullopt;
+    if (kept > 0) {
+        std::string lines;
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (i > 0)
+                lines += '\n';
+            lines += withoutTrailingSpace(units[i]);
+        }
+        full_ = makeLayout(oneLine, lines);
+        for (int i = 0; i < pango_layout_get_line_count(full_); ++i)
+            addLine(full_, i);
+    }
+    if (truncated_) {
+        tail_ = makeLayout(oneLine, ellipsis);
+        addLine(tail_, 0);
+    }
 }
 
 PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view source) const {
@@ -148,7 +215,8 @@ PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view
 TextLayout::~TextLayout() {
     if (tail_)
         g_object_unref(tail_);
-    g_object_unref(full_);
+    if (full_)
+        g_object_unref(full_);
 }
 
 PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view text) const {

@@ -48,6 +48,7 @@ class TextLayout {
 
   private:
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
+    void layOutWithoutRoom(const TextRequest& request);
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
     void addLine(PangoLayout* layout, int index);

@@ -1,5 +1,6 @@
 #include "platform/ui/raster/TextLayoutCache.h"
 
+#include <cmath>
 #include <functional>
 #include <string_view>
 
@@ -21,9 +22,24 @@ std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& req
             request.tracking,          request.lineLimit, request.maxWidth};
     if (auto found = entries_.find(key); found != entries_.end())
         return found->second;
+
+    std::shared_ptr<const TextLayout> layout;
+    // Most texts fit the width they are offered on one line: then they are laid out exactly as
+    // at their ideal width, which layout asks for too, and one shaping serves both.
+    const auto& width = request.maxWidth;
+    if (width && std::isfinite(*width) && TextLayout::pangoWidth(*width) > 0) {
+        TextRequest ideal = request;
+        ideal.maxWidth = std::nullopt;
+        auto unwrapped = this->layout(ideal);
+        if (!unwrapped->truncated() &&
+            std::lround(unwrapped->width() * PANGO_SCALE) <= TextLayout::pangoWidth(*width)) {
+            layout = std::move(unwrapped);
+        }
+    }
+    if (!layout)
+        layout = std::make_shared<const TextLayout>(request);
     if (entries_.size() >= capacity)
         entries_.clear();
-    auto layout = std::make_shared<const TextLayout>(request);
     entries_.emplace(std::move(key), layout);
     return layout;
 }

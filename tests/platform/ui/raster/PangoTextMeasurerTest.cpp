@@ -133,6 +133,26 @@ TEST_F(PangoTextMeasurerTest, NeverClaimsMoreThanTheWidthGiven) {
     EXPECT_EQ(narrow.width, 3);
 }
 
+TEST_F(PangoTextMeasurerTest, WithNoRoomEveryGraphemeIsALine) {
+    struct Case {
+        const char* text;
+        int lineLimit;
+        int lines;
+        bool truncated;
+    };
+    for (auto c :
+         {Case{"novo", 0, 4, false}, Case{"a b", 0, 2, false}, Case{"🧩🎵", 0, 2, false},
+          Case{"ab\ncd", 0, 4, false}, Case{"", 0, 1, false}, Case{"novo", 2, 2, true},
+          Case{"novo", 4, 4, false}, Case{"novo", 1, 1, true}}) {
+        SCOPED_TRACE(c.text);
+        auto metrics = measure(c.text, Font::system(12), 0, c.lineLimit);
+        EXPECT_EQ(metrics.lines, c.lines);
+        EXPECT_EQ(metrics.truncated, c.truncated);
+        EXPECT_EQ(metrics.width, 0);
+        EXPECT_DOUBLE_EQ(metrics.height, c.lines == 1 ? 14.5 : std::ceil(c.lines * 14.32 * 2) / 2);
+    }
+}
+
 TEST_F(PangoTextMeasurerTest, TrackingWidensBetweenCharactersOnly) {
     const Font font = Font::system(12);
     const double plain = measure("abcd", font).width;
