@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -247,13 +248,6 @@ void drawDirectly(cairo_t* cr, const CardContent& c) {
     DirectPainter p(cr, raster::FontLibrary::shared().context());
     cairo_save(cr);
     cairo_scale(cr, scale, scale);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, card.width - 22, 22, 22, -M_PI / 2, 0);
-    cairo_arc(cr, card.width - 22, card.height - 22, 22, 0, M_PI / 2);
-    cairo_arc(cr, 22, card.height - 22, 22, M_PI / 2, M_PI);
-    cairo_arc(cr, 22, 22, 22, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-    cairo_clip(cr);
     p.fill(0, 0, card.width, card.height, glaze);
     p.fill(0, 0, card.width, 4, cobalt);
     p.fill(12, 16, 20, 20, tile, 4);
@@ -279,6 +273,19 @@ void drawDirectly(cairo_t* cr, const CardContent& c) {
                cobalt);
         p.text(x + 77, 146.5, label, text, 11, 600, cobalt);
         x += 173;
+    }
+    // Rounded corners, erased after drawing (cheaper than clipping everything to them).
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    const double r = 22;
+    for (auto [cx, cy, from] : {std::tuple{card.width - r, r, -M_PI / 2},
+                                std::tuple{card.width - r, card.height - r, 0.0},
+                                std::tuple{r, card.height - r, M_PI / 2}, std::tuple{r, r, M_PI}}) {
+        const double ox = cx + r * std::copysign(1.0, cx - card.width / 2);
+        const double oy = cy + r * std::copysign(1.0, cy - card.height / 2);
+        cairo_move_to(cr, ox, oy);
+        cairo_arc(cr, cx, cy, r, from, from + M_PI / 2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
     }
     cairo_restore(cr);
 }

@@ -37,7 +37,7 @@ double stableWidth(const TextRequest& request, const raster::TextLayout& layout,
     const auto& given = request.maxWidth;
     if (!given || !std::isfinite(*given) || !(width < *given))
         return width;
-    if (layout.lines().size() < 2 && !layout.truncated())
+    if (layout.lineCount() < 2 && !layout.truncated())
         return width;
     TextRequest again = request;
     again.maxWidth = width;
@@ -55,7 +55,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) const {
     auto& cache = fonts.textLayouts();
     const auto shared = cache.layout(request);
     const raster::TextLayout& layout = *shared;
-    const int lines = static_cast<int>(layout.lines().size());
+    const int lines = layout.lineCount();
     return {
         .width = stableWidth(request, layout, cache),
         .height = ceilToGrid(layout.height(), scale_),

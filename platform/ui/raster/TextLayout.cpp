@@ -60,7 +60,10 @@ int TextLayout::pangoWidth(double points) {
 }
 
 TextLayout::TextLayout(const TextRequest& request)
-    : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
+    : size_(validSize(request.font.size)),
+      maxWidth_(validWidth(request.maxWidth)),
+      font_(request.font),
+      tracking_(request.tracking) {
     if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
         layOutWithoutRoom(request);
         return;
@@ -138,16 +141,22 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
                                   : static_cast<std::size_t>(std::max(request.lineLimit, 1));
     truncated_ = units.size() > limit;
     const std::size_t kept = truncated_ ? limit - 1 : units.size();
-    TextRequest oneLine = request;
-    oneLine.maxWidth = std::nullopt;
+    lineCount_ = static_cast<int>(kept) + (truncated_ ? 1 : 0);
+    // Measuring needs no more; the lines are laid out only if the text is drawn.
+    unlaidLines_.emplace();
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i > 0)
+            *unlaidLines_ += '\n';
+        *unlaidLines_ += withoutTrailingSpace(units[i]);
+    }
+}
+
+void TextLayout::layOutUnlaidLines() const {
+    const TextRequest oneLine{
+        .text = "", .font = font_, .tracking = tracking_, .lineLimit = 0, .maxWidth = std::nullopt};
+    const int kept = lineCount_ - (truncated_ ? 1 : 0);
     if (kept > 0) {
-        std::string lines;
-        for (std::size_t i = 0; i < kept; ++i) {
-            if (i > 0)
-                lines += '\n';
-            lines += withoutTrailingSpace(units[i]);
-        }
-        full_ = makeLayout(oneLine, lines);
+        full_ = makeLayout(oneLine, *unlaidLines_);
         for (int i = 0; i < pango_layout_get_line_count(full_); ++i)
             addLine(full_, i);
     }
@@ -155,6 +164,13 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
         tail_ = makeLayout(oneLine, ellipsis);
         addLine(tail_, 0);
     }
+    unlaidLines_.reset();
+}
+
+const std::vector<TextLayout::Line>& TextLayout::lines() const {
+    if (unlaidLines_)
+        layOutUnlaidLines();
+    return lines_;
 }
 
 PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view source) const {
@@ -257,7 +273,7 @@ PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view
     return layout;
 }
 
-void TextLayout::addLine(PangoLayout* layout, int index) {
+void TextLayout::addLine(PangoLayout* layout, int index) const {
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
     PangoRectangle logical;
     pango_layout_line_get_extents(line, nullptr, &logical);
@@ -266,8 +282,10 @@ void TextLayout::addLine(PangoLayout* layout, int index) {
 }
 
 double TextLayout::width() const {
+    if (unlaidLines_)
+        return 0;  // offered no room, a text claims none
     double widest = 0;
-    for (const auto& line : lines_)
+    for (const auto& line : lines())
         widest = std::max(widest, line.width);
     // A glyph wider than the room given, or an ellipsis alone, still overflows when drawn; the
     // text claims no more than the room, so that laying it out again at its own width keeps
@@ -280,7 +298,7 @@ double TextLayout::baseline(int index) const {
 }
 
 double TextLayout::height() const {
-    return static_cast<double>(lines_.size()) * SystemFontMetrics::lineHeight * size_;
+    return lineCount() * SystemFontMetrics::lineHeight * size_;
 }
 
 }  // namespace ui::raster

@@ -5,6 +5,7 @@
 #include <pango/pango.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ui::raster {
@@ -32,7 +33,8 @@ class TextLayout {
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    const std::vector<Line>& lines() const { return lines_; }
+    const std::vector<Line>& lines() const;
+    int lineCount() const { return unlaidLines_ ? lineCount_ : static_cast<int>(lines_.size()); }
     bool truncated() const { return truncated_; }
     double size() const { return size_; }
     // The widest line, never more than the width the text was given.
@@ -49,15 +51,21 @@ class TextLayout {
   private:
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
     void layOutWithoutRoom(const TextRequest& request);
+    void layOutUnlaidLines() const;
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
-    void addLine(PangoLayout* layout, int index);
+    void addLine(PangoLayout* layout, int index) const;
 
     double size_ = 0;
     std::optional<double> maxWidth_;
-    PangoLayout* full_ = nullptr;
-    PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
-    std::vector<Line> lines_;
+    Font font_;
+    double tracking_ = 0;
+    // Laid out on first use when the text had no room (see layOutWithoutRoom).
+    mutable PangoLayout* full_ = nullptr;
+    mutable PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
+    mutable std::vector<Line> lines_;
+    mutable std::optional<std::string> unlaidLines_;
+    int lineCount_ = 0;
     bool truncated_ = false;
 };
 

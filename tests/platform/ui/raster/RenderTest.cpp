@@ -132,6 +132,29 @@ TEST(Render, UnbalancedCommandsAndBadFramesDrawWhatTheyCan) {
     EXPECT_EQ(pixelAt(bitmap, 3, 0), clear);
 }
 
+TEST(Render, TextOfferedNoWidthDrawsAGraphemeALine) {
+    TAVRINEL_REQUIRE_FONTS();
+    // Measured at width 0, "ab" is two lines, one letter each, and draws so.
+    const Font font = Font::system(12);
+    auto bitmap = renderBitmap(
+        listOf(
+            {20, 40},
+            {draw::DrawText{
+                {2, 2, 0, 29}, "ab", font, 0, 0, draw::TextAlignment::leading, {0, 0, 0, 1}, 0.0}}),
+        squareAt1);
+    auto inkInRows = [&](int from, int to) {
+        int ink = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = 0; x < 20; ++x)
+                ink += pixelAt(bitmap, x, y).alpha > 128;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkInRows(2, 16), 5);   // "a"
+    EXPECT_GT(inkInRows(16, 31), 5);  // "b"
+    EXPECT_EQ(inkInRows(31, 40), 0);
+}
+
 std::shared_ptr<imaging::Bitmap> bitmapOf(int width, int height,
                                           const std::vector<std::uint32_t>& argb) {
     auto bitmap = std::make_shared<imaging::Bitmap>();
