@@ -1,8 +1,11 @@
 // Golden images of hand-made display lists at scale 2, compared with a small tolerance.
 // Set TAVRINEL_UPDATE_GOLDENS=1 to rewrite them; look at every image before committing it.
 
+#include "platform/ui/draw/DisplayListBuilder.h"
+#include "platform/ui/layout/Layout.h"
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/Render.h"
+#include "platform/ui/view/Views.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +242,7 @@ DisplayList images() {
 
 // A medium card made by hand as layout would: stripe, header, titles, two rows, progress and
 // buttons.
-DisplayList mediumCard() {
+DisplayList handMadeMediumCard() {
     ListBuilder b({364, 170});
     b.fill({0, 0, 364, 170}, glaze);
     b.fill({0, 0, 364, 4}, cobalt);
@@ -278,6 +281,145 @@ DisplayList mediumCard() {
         x += 86.5;
     }
     return b.list();
+}
+
+// --- Real view trees, laid out by the layout engine ---------------------------------------------
+
+// A colour that follows the appearance, given as 0xRRGGBB for light and dark.
+Color adaptive(std::uint32_t light, std::uint32_t dark) {
+    auto rgb = [](std::uint32_t hex) {
+        return RGBA{((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0,
+                    1};
+    };
+    return Color::dynamic(
+        [=](Appearance appearance) { return rgb(appearance == Appearance::dark ? dark : light); });
+}
+
+struct Palette {
+    Color cobalt = adaptive(0x2747C8, 0x8DA4FF);
+    Color glaze = adaptive(0xFAFBFE, 0x171D3A);
+    Color tile = adaptive(0xEEF1F9, 0x0E1228);
+    Color ink = adaptive(0x111C4A, 0xEEF1FB);
+    Color ink2 = adaptive(0x53608F, 0x9AA5CF);
+};
+
+RoundedRectangle rounded(double radius) {
+    return RoundedRectangle(radius, RoundedCornerStyle::continuous);
+}
+
+View header(const Palette& p, const std::string& icon, const std::string& name,
+            const std::string& badge) {
+    return HStack(VerticalAlignment::center, 6,
+                  {Text(icon).font(Font::system(12)).frame(20, 20).background(p.tile, rounded(4)),
+                   Text(name)
+                       .font(Font::system(9.5, FontWeight::bold))
+                       .tracking(0.6)
+                       .foregroundStyle(p.ink2)
+                       .lineLimit(1),
+                   Spacer(0),
+                   badge.empty() ? View()
+                                 : Text(badge)
+                                       .font(Font::system(9, FontWeight::heavy))
+                                       .foregroundStyle(Color::white())
+                                       .padding(Edges::horizontal, 5)
+                                       .padding(Edges::vertical, 2)
+                                       .background(p.cobalt, rounded(3))});
+}
+
+View button(const Palette& p, const std::string& title, const std::string& symbol, bool labels) {
+    View label = labels
+                     ? View(Label(title, symbol).font(Font::system(11, FontWeight::semibold)))
+                     : View(Image::systemName(symbol).font(Font::system(12, FontWeight::semibold)));
+    return Link("tavrinel://widget/demo/" + title,
+                label.lineLimit(1)
+                    .foregroundStyle(p.cobalt)
+                    .frame(FlexibleFrame{.maxWidth = infinity, .minHeight = 26})
+                    .background(p.cobalt.opacity(0.12), rounded(4)));
+}
+
+View progress(const Palette& p, double fraction) {
+    return GeometryReader([=](const GeometryProxy& proxy) {
+               return View(ZStack(
+                   Alignment::leading,
+                   {Rectangle().fill(p.tile),
+                    Rectangle().fill(p.cobalt).frame(fraction * proxy.size.width, std::nullopt)}));
+           })
+        .frame(std::nullopt, 3)
+        .clipShape(rounded(1.5));
+}
+
+View card(const Palette& p, View content) {
+    return VStack(HorizontalAlignment::center, 0,
+                  {Rectangle().fill(p.cobalt).frame(std::nullopt, 4),
+                   content.padding(12).frame(FlexibleFrame{.maxWidth = infinity,
+                                                           .maxHeight = infinity,
+                                                           .alignment = Alignment::topLeading})})
+        .containerBackground(p.glaze);
+}
+
+// The medium card: header, a title that wraps and is cut at two lines, subtitle, two rows,
+// progress and four labelled buttons.
+View mediumCard() {
+    Palette p;
+    std::vector<View> rows;
+    for (auto [text, detail] :
+         {std::pair{"Capítulo 3 — Pango", "12:04"}, std::pair{"Capítulo 4 — Cairo", ""}}) {
+        rows.push_back(HStack(
+            VerticalAlignment::center, 6,
+            {Rectangle().fill(p.cobalt).frame(3, 12),
+             Text(text).font(Font::system(11.5)).foregroundStyle(p.ink).lineLimit(1), Spacer(4),
+             std::string(detail).empty() ? View()
+                                         : View(Text(detail)
+                                                    .font(Font::system(10.5))
+                                                    .foregroundStyle(p.ink2)
+                                                    .lineLimit(1))}));
+    }
+    View column = VStack(
+        HorizontalAlignment::leading, 6,
+        {header(p, "🎧", "PODCASTS", "novo"),
+         VStack(HorizontalAlignment::leading, 2,
+                {Text("Episódio 42: como os widgets desenham o texto quando ele não cabe")
+                     .font(Font::system(14, FontWeight::semibold))
+                     .foregroundStyle(p.ink)
+                     .lineLimit(2),
+                 Text("Tavrinel Rádio")
+                     .font(Font::system(11.5))
+                     .foregroundStyle(p.ink2)
+                     .lineLimit(1)}),
+         VStack(HorizontalAlignment::leading, 5, rows), Spacer(0), progress(p, 0.25),
+         HStack(VerticalAlignment::center, 6,
+                {button(p, "Voltar", "backward.fill", true), button(p, "Tocar", "play.fill", true),
+                 button(p, "Avançar", "forward.fill", true), button(p, "Sem símbolo", "", true)})});
+    return card(p, column);
+}
+
+// The small card: header, artwork filled into a rounded square, title, and icon-only buttons.
+View smallCard() {
+    Palette p;
+    auto picture = landscape();
+    View artwork = Image(picture)
+                       .resizable()
+                       .aspectRatio(std::nullopt, ContentMode::fill)
+                       .frame(40, 40)
+                       .clipShape(rounded(6));
+    View column = VStack(
+        HorizontalAlignment::leading, 6,
+        {header(p, "🧩", "TAVRINEL", ""), Spacer(0),
+         HStack(VerticalAlignment::bottom, 8, {artwork, Spacer(0)}),
+         Text("Um título longo que ocupa duas linhas")
+             .font(Font::system(14, FontWeight::semibold))
+             .foregroundStyle(p.ink)
+             .lineLimit(2),
+         progress(p, 0.6),
+         HStack(VerticalAlignment::center, 6,
+                {button(p, "Tocar", "play.fill", false), button(p, "Estrela", "star.fill", false),
+                 button(p, "Mais", "plus", false)})});
+    return card(p, column);
+}
+
+DisplayList laidOut(const View& view, Size canvas, Appearance appearance) {
+    static const PangoTextMeasurer measurer(2);
+    return draw::makeDisplayList(layoutTree(view, canvas, appearance, measurer));
 }
 
 struct Golden {
@@ -336,15 +478,27 @@ TEST_P(GoldenTest, MatchesTheStoredImage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DisplayLists, GoldenTest,
-                         ::testing::Values(Golden{"shapes", shapes}, Golden{"texts", texts},
-                                           Golden{"symbols", symbols}, Golden{"images", images},
-                                           Golden{"medium-card", mediumCard}),
-                         [](const auto& test) {
-                             std::string name = test.param.name;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DisplayLists, GoldenTest,
+    ::testing::Values(Golden{"shapes", shapes}, Golden{"texts", texts}, Golden{"symbols", symbols},
+                      Golden{"images", images}, Golden{"medium-card", handMadeMediumCard},
+                      Golden{"tree-medium-light",
+                             [] {
+                                 return laidOut(mediumCard(), {364, 170}, Appearance::light);
+                             }},
+                      Golden{"tree-medium-dark",
+                             [] {
+                                 return laidOut(mediumCard(), {364, 170}, Appearance::dark);
+                             }},
+                      Golden{"tree-small-light",
+                             [] {
+                                 return laidOut(smallCard(), {170, 170}, Appearance::light);
+                             }}),
+    [](const auto& test) {
+        std::string name = test.param.name;
+        std::erase(name, '-');
+        return name;
+    });
 
 }  // namespace
 }  // namespace ui::raster
