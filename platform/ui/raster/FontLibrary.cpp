@@ -69,8 +69,10 @@ std::vector<std::string> fontFiles() {
 }  // namespace
 
 const FontLibrary& FontLibrary::shared() {
-    static FontLibrary library;
-    return library;
+    // Lives as long as the process: Pango finishes some font work on threads of its own, which
+    // a destructor running at exit could race with.
+    static const FontLibrary* library = new FontLibrary();
+    return *library;
 }
 
 FontLibrary::FontLibrary() : textLayouts_(std::make_unique<TextLayoutCache>()) {
@@ -105,17 +107,6 @@ FontLibrary::FontLibrary() : textLayouts_(std::make_unique<TextLayoutCache>()) {
     // Fixed rather than taken from the process locale, which differs between machines.
     pango_context_set_language(context_, pango_language_from_string("pt-br"));
     pango_context_set_base_dir(context_, PANGO_DIRECTION_LTR);
-}
-
-FontLibrary::~FontLibrary() {
-    textLayouts_.reset();
-    g_object_unref(context_);
-    // Drops the fonts and font sets cached by the map, which would otherwise keep it alive.
-    pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
-    g_object_unref(fontMap_);
-    // The configuration stays current to the end of the process: free its fonts now.
-    FcConfigAppFontClear(config_);
-    FcConfigDestroy(config_);
 }
 
 }  // namespace ui::raster

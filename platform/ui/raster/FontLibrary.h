@@ -45,7 +45,7 @@ class FontLibrary {
 
   private:
     FontLibrary();
-    ~FontLibrary();
+    ~FontLibrary() = delete;
 
     FcConfig* config_ = nullptr;
     PangoFontMap* fontMap_ = nullptr;
