@@ -42,6 +42,27 @@ std::string_view withoutTrailingSpace(std::string_view text) {
     return text;
 }
 
+// The text as valid UTF-8, which Pango and the line code need: each byte that starts no valid
+// character becomes U+FFFD, and NUL characters are dropped.
+std::optional<std::string> validatedUtf8(std::string_view text) {
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end))
+        return std::nullopt;
+    std::string valid;
+    valid.reserve(text.size() + 8);
+    while (!text.empty()) {
+        g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end);
+        const auto run = static_cast<std::size_t>(end - text.data());
+        valid.append(text.substr(0, run));
+        if (run == text.size())
+            break;
+        if (text[run] != '\0')
+            valid += "\uFFFD";
+        text.remove_prefix(run + 1);
+    }
+    return valid;
+}
+
 double validSize(double size) {
     return std::isfinite(size) && size > 0 ? size : 0;
 }
@@ -64,6 +85,17 @@ TextLayout::TextLayout(const TextRequest& request)
       maxWidth_(validWidth(request.maxWidth)),
       font_(request.font),
       tracking_(request.tracking) {
+    if (auto valid = validatedUtf8(request.text)) {
+        validText_ = std::move(*valid);
+        TextRequest validRequest = request;
+        validRequest.text = validText_;
+        layOut(validRequest);
+    } else {
+        layOut(request);
+    }
+}
+
+void TextLayout::layOut(const TextRequest& request) {
     if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
         layOutWithoutRoom(request);
         return;
@@ -105,36 +137,37 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
     // a paragraph; only the lines kept are laid out, and a cut one is the ellipsis alone.
     const std::string_view text = request.text;
     std::vector<std::string_view> units;
+    std::size_t unitStart = 0;
     if (!text.empty()) {
         const int characters = static_cast<int>(g_utf8_strlen(text.data(), text.size()));
         std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
         pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1,
                             pango_language_from_string("pt-br"), attributes.data(), characters + 1);
-        std::size_t unitStart = 0;
         const char* at = text.data();
+        bool afterCarriageReturn = false;
         for (int i = 0; i < characters; ++i) {
             const char* following = g_utf8_next_char(at);
             const auto begin = static_cast<std::size_t>(at - text.data());
             const auto end = static_cast<std::size_t>(following - text.data());
-            const bool space = attributes[i].is_white;
-            const bool separator = text[begin] == '\n' || text[begin] == '\r' ||
-                                   text.substr(begin, 3) == "\u2028" ||
-                                   text.substr(begin, 3) == "\u2029";
+            const std::string_view character = text.substr(begin, end - begin);
+            const bool separator = character == "\n" || character == "\r" ||
+                                   character == "\u2028" || character == "\u2029";
             if (separator) {
-                if (begin > unitStart)
+                // A paragraph ends, even an empty one, which is a line too; CR LF is one end.
+                if (!(afterCarriageReturn && character == "\n"))
                     units.push_back(text.substr(unitStart, begin - unitStart));
                 unitStart = end;
-            } else if (attributes[i].is_cursor_position && !space && begin > unitStart) {
+            } else if (attributes[i].is_cursor_position && !attributes[i].is_white &&
+                       begin > unitStart) {
                 units.push_back(text.substr(unitStart, begin - unitStart));
                 unitStart = begin;
             }
+            afterCarriageReturn = character == "\r";
             at = following;
         }
-        if (text.size() > unitStart)
-            units.push_back(text.substr(unitStart));
     }
-    if (units.empty())
-        units.emplace_back();
+    // The last line, empty when the text is or when it ends with a paragraph break.
+    units.push_back(text.substr(std::min(unitStart, text.size())));
 
     const std::size_t limit = request.lineLimit == 0
                                   ? units.size()

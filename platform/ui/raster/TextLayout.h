@@ -50,12 +50,14 @@ class TextLayout {
 
   private:
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
+    void layOut(const TextRequest& request);
     void layOutWithoutRoom(const TextRequest& request);
     void layOutUnlaidLines() const;
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
     void addLine(PangoLayout* layout, int index) const;
 
+    std::string validText_;  // the request's text made valid UTF-8, when it was not
     double size_ = 0;
     std::optional<double> maxWidth_;
     Font font_;

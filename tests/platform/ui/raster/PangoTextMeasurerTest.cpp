@@ -1,5 +1,7 @@
+#include "platform/ui/draw/DisplayList.h"
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/raster/PangoTextMeasurer.h"
+#include "platform/ui/raster/Render.h"
 #include "platform/ui/raster/SymbolCatalog.h"
 #include "platform/ui/text/SystemFontMetrics.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +235,59 @@ TEST_F(PangoTextMeasurerTest, LayingOutAgainAtTheReportedWidthKeepsTheLines) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Every text a plugin might publish measures and draws: the public list of naughty strings, and
+// by hand what it leaves out (line breaks, NUL, bytes that are not UTF-8, a very long text).
+TEST_F(PangoTextMeasurerTest, OddTextsMeasureAndDrawConsistently) {
+    std::vector<std::string> texts;
+    std::ifstream file(std::string(TAVRINEL_TESTDATA_DIR) + "/naughty-strings/blns.txt");
+    ASSERT_TRUE(file);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != '#')
+            texts.push_back(line);
+    }
+    ASSERT_GT(texts.size(), 400u);
+    for (std::string extra :
+         {std::string("a\nb\r\nc\rd"), std::string("\n\n\n"), std::string("nul\0inside", 11),
+          std::string("\xE2"), std::string("a\xC3"), std::string("\xFF\xFE\xFD"),
+          std::string("\xED\xA0\x80 surrogate"), std::string("\u2028\u2029 separators"),
+          std::string(10000, 'x')}) {
+        texts.push_back(extra);
+    }
+
+    draw::DisplayList list{{400, 400}, {}, std::nullopt};
+    for (const auto& text : texts) {
+        for (std::optional<double> width :
+             {std::optional<double>(), std::optional<double>(0), std::optional<double>(37.5),
+              std::optional<double>(146)}) {
+            for (int lineLimit : {0, 2}) {
+                TextRequest request{.text = text,
+                                    .font = Font::system(11.5),
+                                    .lineLimit = lineLimit,
+                                    .maxWidth = width};
+                auto first = measurer.measure(request);
+                ASSERT_GE(first.lines, 1) << text;
+                ASSERT_TRUE(std::isfinite(first.width) && std::isfinite(first.height)) << text;
+                if (width) {
+                    ASSERT_LE(first.width, *width + 1.0 / 1024) << text;
+                }
+                request.maxWidth = first.width;
+                auto again = measurer.measure(request);
+                ASSERT_EQ(again.lines, first.lines) << text << " at " << width.value_or(-1);
+                list.commands.push_back(draw::DrawText{{0, 0, first.width, first.height},
+                                                       text,
+                                                       Font::system(11.5),
+                                                       0,
+                                                       lineLimit,
+                                                       draw::TextAlignment::leading,
+                                                       {0, 0, 0, 1},
+                                                       width});
+            }
+        }
+    }
+    auto bitmap = raster::renderBitmap(list, {.scale = 1});
+    EXPECT_EQ(bitmap.width, 400);
 }
 
 TEST_F(PangoTextMeasurerTest, SymbolsFollowTheFontSize) {
