@@ -9,8 +9,16 @@ namespace ui {
 
 namespace {
 
+// NaN inputs count as 0, so that the ordering below stays a strict weak order.
 double effectivePriority(const StackChild& child) {
-    return child.isSpacer ? -std::numeric_limits<double>::infinity() : child.priority;
+    if (child.isSpacer) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    return std::isnan(child.priority) ? 0 : child.priority;
+}
+
+double minimum(const StackChild& child) {
+    return std::isnan(child.min) ? 0 : child.min;
 }
 
 double flexibility(const StackChild& child) {
@@ -27,10 +35,13 @@ std::vector<double> distributeStackSpace(std::span<const StackChild> children, d
         return sizes;
     }
 
-    // 1. Order the children: by priority, highest first (spacers last of all); within one
-    //    priority, the least flexible first, so that rigid children take their share before
-    //    flexible ones divide the rest. Among infinitely flexible children the one with the larger
-    //    minimum goes first; otherwise declaration order stands.
+    // The numbers follow a stack's sizing steps; steps 1 (subtracting the spacing), 6 and 7
+    // (placing) belong to the stack itself.
+    //
+    // 2. Group the children by priority, highest first; spacers come after every other child.
+    // 3. Within a group, the least flexible child (max - min) goes first, so that rigid children
+    //    take their share before flexible ones divide the rest. Among infinitely flexible children
+    //    the one with the larger minimum goes first; otherwise declaration order stands.
     std::vector<std::size_t> order(children.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -46,24 +57,24 @@ std::vector<double> distributeStackSpace(std::span<const StackChild> children, d
         if (fx != fy) {
             return fx < fy;
         }
-        if (std::isinf(fx) && x.min != y.min) {
-            return x.min > y.min;
+        if (std::isinf(fx) && minimum(x) != minimum(y)) {
+            return minimum(x) > minimum(y);
         }
         return false;
     });
 
-    // 2. Reserve the minimum of every child outside the first priority group: children sized
-    //    later must still get at least their minimum.
+    // 4. Before the first group, reserve the minimum of every child in the later groups: they
+    //    must still get at least their minimum.
     double firstPriority = effectivePriority(children[order.front()]);
     for (const StackChild& child : children) {
         if (effectivePriority(child) != firstPriority) {
-            available -= child.min;
+            available -= minimum(child);
         }
     }
 
-    // 3. Size each group in turn. When a later group starts, its reserved minimums become
-    //    available to it again. Each child is offered an equal share of what is left to its
-    //    group, and what it takes is gone.
+    // 5. Size the groups in turn; when a later group starts, its reserved minimums become
+    //    available to it again. In order, each child is offered an equal share of what is left to
+    //    its group (never less than 0), and what it takes is gone.
     std::size_t position = 0;
     while (position < order.size()) {
         double priority = effectivePriority(children[order[position]]);
@@ -74,7 +85,7 @@ std::vector<double> distributeStackSpace(std::span<const StackChild> children, d
         }
         if (priority != firstPriority) {
             for (std::size_t i = position; i < groupEnd; ++i) {
-                available += children[order[i]].min;
+                available += minimum(children[order[i]]);
             }
         }
         for (std::size_t i = position; i < groupEnd; ++i) {

@@ -29,6 +29,7 @@ AxisStackNode::Arrangement AxisStackNode::arrange(const ProposedSize& proposal) 
     Axis minorAxis = otherAxis(axis_);
     std::optional<double> major = proposal.along(axis_);
     std::optional<double> minor = proposal.along(minorAxis);
+    // 1. The spacing separates every adjacent pair; children share what is left.
     double totalSpacing = spacing_ * static_cast<double>(count - 1);
 
     auto offer = [&](std::size_t index, std::optional<double> length) {
@@ -44,8 +45,9 @@ AxisStackNode::Arrangement AxisStackNode::arrange(const ProposedSize& proposal) 
             offer(i, major);
         }
     } else {
-        // Offered a length: each child's range is probed with 0 and infinity, then the length is
-        // shared out (see distributeStackSpace).
+        // Offered a length: each child's range along the axis is its answer to 0 (its minimum)
+        // and to infinity (its maximum), with the stack's proposal across; steps 2 to 5 share the
+        // length out (see distributeStackSpace).
         std::vector<StackChild> ranges(count);
         for (std::size_t i = 0; i < count; ++i) {
             Node& child = *children_[i];
@@ -61,6 +63,8 @@ AxisStackNode::Arrangement AxisStackNode::arrange(const ProposedSize& proposal) 
         });
     }
 
+    // 6. Across its axis the stack is as large as its largest child; 7. along it, the children
+    //    and the spacing add up, which may exceed the offer.
     double majorLength = totalSpacing;
     double minorLength = 0;
     for (const Size& size : arrangement.sizes) {
@@ -99,6 +103,8 @@ void AxisStackNode::placeContent(const ProposedSize& proposal) {
     double cursor =
         majorOrigin + (along(bounds.size(), axis_) - along(arrangement.size, axis_)) / 2;
 
+    // 6. Each child is aligned across the stack; 7. along it, children follow in declaration
+    //    order with the spacing between them.
     for (std::size_t i = 0; i < children_.size(); ++i) {
         const Size& size = arrangement.sizes[i];
         double across = minorOrigin + minorOffset(minorLength, along(size, minorAxis));

@@ -28,14 +28,19 @@ std::optional<double> validLength(std::optional<double> length) {
     return length;
 }
 
-// Bounds in non-decreasing order: min at least 0, ideal at least min, max at least ideal.
-// NaN bounds are dropped.
+// Bounds in non-decreasing order: min at least 0, ideal at least min, max at least ideal. A
+// minimum or ideal length must be finite and a maximum may be infinite (no limit); others are
+// dropped.
 void normaliseAxis(std::optional<double>& min, std::optional<double>& ideal,
                    std::optional<double>& max) {
-    for (auto* bound : {&min, &ideal, &max}) {
-        if (*bound && std::isnan(**bound)) {
-            bound->reset();
-        }
+    if (min && !std::isfinite(*min)) {
+        min.reset();
+    }
+    if (ideal && !std::isfinite(*ideal)) {
+        ideal.reset();
+    }
+    if (max && std::isnan(*max)) {
+        max.reset();
     }
     if (min) {
         min = std::max(*min, 0.0);
@@ -46,6 +51,13 @@ void normaliseAxis(std::optional<double>& min, std::optional<double>& ideal,
     if (max) {
         max = std::max(*max, ideal.value_or(min.value_or(0)));
     }
+}
+
+// Insets that are not finite count as none.
+EdgeInsets finiteInsets(const EdgeInsets& insets) {
+    auto finite = [](double length) { return std::isfinite(length) ? length : 0.0; };
+    return {finite(insets.top), finite(insets.leading), finite(insets.bottom),
+            finite(insets.trailing)};
 }
 
 }  // namespace
@@ -78,7 +90,7 @@ View View::padding(Edges edges, double length) const {
 }
 
 View View::padding(const EdgeInsets& insets) const {
-    return make(PaddingModifier{*this, insets});
+    return make(PaddingModifier{*this, finiteInsets(insets)});
 }
 
 View View::background(const View& view, Alignment alignment) const {

@@ -7,6 +7,7 @@
 #include "platform/ui/view/Alignment.h"
 #include "platform/ui/view/Edges.h"
 #include "platform/ui/view/FlexibleFrame.h"
+#include "platform/ui/view/GeometryReader.h"
 #include "platform/ui/view/ShapeDescriptor.h"
 #include "platform/ui/view/View.h"
 
@@ -21,11 +22,6 @@
 // What a View holds: one node per view or modifier. Product code builds views through the view
 // types and View's modifiers; the layout engine reads these nodes.
 namespace ui {
-
-// What a GeometryReader's content learns about the reader.
-struct GeometryProxy {
-    Size size;
-};
 
 // --- Views -------------------------------------------------------------------------------------
 

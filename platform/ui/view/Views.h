@@ -14,4 +14,3 @@
 #include "platform/ui/view/Stack.h"
 #include "platform/ui/view/Text.h"
 #include "platform/ui/view/View.h"
-#include "platform/ui/view/ViewNode.h"
