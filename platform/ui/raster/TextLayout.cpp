@@ -81,10 +81,7 @@ int TextLayout::pangoWidth(double points) {
 }
 
 TextLayout::TextLayout(const TextRequest& request)
-    : size_(validSize(request.font.size)),
-      maxWidth_(validWidth(request.maxWidth)),
-      font_(request.font),
-      tracking_(request.tracking) {
+    : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
     if (auto valid = validatedUtf8(request.text)) {
         validText_ = std::move(*valid);
         TextRequest validRequest = request;
@@ -133,8 +130,8 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
     // Offered no width at all (stacks ask so for a text's smallest size), every grapheme is a
     // line of its own, with the spaces after it hanging at its end. Pango would find the same
     // lines by trying to fit each grapheme in turn, which is slow for no use: the text is as
-    // wide as nothing, and only the number of lines counts. So the lines are made directly, each
-    // a paragraph; only the lines kept are laid out, and a cut one is the ellipsis alone.
+    // wide as its widest grapheme. So the lines are made directly, each a paragraph; only the
+    // lines kept are laid out, and a cut one is the ellipsis alone.
     const std::string_view text = request.text;
     std::vector<std::string_view> units;
     std::size_t unitStart = 0;
@@ -174,22 +171,16 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
                                   : static_cast<std::size_t>(std::max(request.lineLimit, 1));
     truncated_ = units.size() > limit;
     const std::size_t kept = truncated_ ? limit - 1 : units.size();
-    lineCount_ = static_cast<int>(kept) + (truncated_ ? 1 : 0);
-    // Measuring needs no more; the lines are laid out only if the text is drawn.
-    unlaidLines_.emplace();
-    for (std::size_t i = 0; i < kept; ++i) {
-        if (i > 0)
-            *unlaidLines_ += '\n';
-        *unlaidLines_ += withoutTrailingSpace(units[i]);
-    }
-}
-
-void TextLayout::layOutUnlaidLines() const {
-    const TextRequest oneLine{
-        .text = "", .font = font_, .tracking = tracking_, .lineLimit = 0, .maxWidth = std::nullopt};
-    const int kept = lineCount_ - (truncated_ ? 1 : 0);
+    TextRequest oneLine = request;
+    oneLine.maxWidth = std::nullopt;
     if (kept > 0) {
-        full_ = makeLayout(oneLine, *unlaidLines_);
+        std::string lines;
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (i > 0)
+                lines += '\n';
+            lines += withoutTrailingSpace(units[i]);
+        }
+        full_ = makeLayout(oneLine, lines);
         for (int i = 0; i < pango_layout_get_line_count(full_); ++i)
             addLine(full_, i);
     }
@@ -197,13 +188,6 @@ void TextLayout::layOutUnlaidLines() const {
         tail_ = makeLayout(oneLine, ellipsis);
         addLine(tail_, 0);
     }
-    unlaidLines_.reset();
-}
-
-const std::vector<TextLayout::Line>& TextLayout::lines() const {
-    if (unlaidLines_)
-        layOutUnlaidLines();
-    return lines_;
 }
 
 PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view source) const {
@@ -306,7 +290,7 @@ PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view
     return layout;
 }
 
-void TextLayout::addLine(PangoLayout* layout, int index) const {
+void TextLayout::addLine(PangoLayout* layout, int index) {
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
     PangoRectangle logical;
     pango_layout_line_get_extents(line, nullptr, &logical);
@@ -315,15 +299,10 @@ void TextLayout::addLine(PangoLayout* layout, int index) const {
 }
 
 double TextLayout::width() const {
-    if (unlaidLines_)
-        return 0;  // offered no room, a text claims none
     double widest = 0;
-    for (const auto& line : lines())
+    for (const auto& line : lines_)
         widest = std::max(widest, line.width);
-    // A glyph wider than the room given, or an ellipsis alone, still overflows when drawn; the
-    // text claims no more than the room, so that laying it out again at its own width keeps
-    // the same lines.
-    return maxWidth_ ? std::min(widest, *maxWidth_) : widest;
+    return widest;
 }
 
 double TextLayout::baseline(int index) const {
@@ -331,7 +310,7 @@ double TextLayout::baseline(int index) const {
 }
 
 double TextLayout::height() const {
-    return lineCount() * SystemFontMetrics::lineHeight * size_;
+    return static_cast<double>(lines_.size()) * SystemFontMetrics::lineHeight * size_;
 }
 
 }  // namespace ui::raster

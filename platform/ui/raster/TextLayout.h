@@ -33,11 +33,12 @@ class TextLayout {
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    const std::vector<Line>& lines() const;
-    int lineCount() const { return unlaidLines_ ? lineCount_ : static_cast<int>(lines_.size()); }
+    const std::vector<Line>& lines() const { return lines_; }
+    int lineCount() const { return static_cast<int>(lines_.size()); }
     bool truncated() const { return truncated_; }
     double size() const { return size_; }
-    // The widest line, never more than the width the text was given.
+    // The widest line. It may be wider than the width given: a grapheme too wide for it, or an
+    // ellipsis alone, is not cut.
     double width() const;
     // From the top of the text to the baseline of line `index`.
     double baseline(int index) const;
@@ -52,22 +53,16 @@ class TextLayout {
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
     void layOut(const TextRequest& request);
     void layOutWithoutRoom(const TextRequest& request);
-    void layOutUnlaidLines() const;
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
-    void addLine(PangoLayout* layout, int index) const;
+    void addLine(PangoLayout* layout, int index);
 
     std::string validText_;  // the request's text made valid UTF-8, when it was not
     double size_ = 0;
     std::optional<double> maxWidth_;
-    Font font_;
-    double tracking_ = 0;
-    // Laid out on first use when the text had no room (see layOutWithoutRoom).
-    mutable PangoLayout* full_ = nullptr;
-    mutable PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
-    mutable std::vector<Line> lines_;
-    mutable std::optional<std::string> unlaidLines_;
-    int lineCount_ = 0;
+    PangoLayout* full_ = nullptr;
+    PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
+    std::vector<Line> lines_;
     bool truncated_ = false;
 };
 

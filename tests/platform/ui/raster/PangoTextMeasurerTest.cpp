@@ -123,17 +123,18 @@ TEST_F(PangoTextMeasurerTest, LineLimitCutsTheLastKeptLineWithAnEllipsis) {
     EXPECT_GT(ideal.width, measure("Um", font).width);
 }
 
-TEST_F(PangoTextMeasurerTest, NeverClaimsMoreThanTheWidthGiven) {
-    // A glyph wider than the room, or an ellipsis alone, overflows when drawn but the text
-    // reports the room it was given.
+TEST_F(PangoTextMeasurerTest, WhatCannotBeCutOverflowsTheWidthGiven) {
+    // Layout probes a text's smallest width with 0: a one-line text is then as wide as the
+    // ellipsis alone, and a grapheme wider than the room stays whole.
+    const double ellipsis = measure("\u2026", Font::system(12)).width;
     auto zero = measure("Olá mundo", Font::system(12), 0, 1);
     EXPECT_EQ(zero.lines, 1);
     EXPECT_TRUE(zero.truncated);
-    EXPECT_EQ(zero.width, 0);
+    EXPECT_EQ(zero.width, ellipsis);
 
     auto narrow = measure("W", Font::system(17), 3);
     EXPECT_EQ(narrow.lines, 1);
-    EXPECT_EQ(narrow.width, 3);
+    EXPECT_EQ(narrow.width, measure("W", Font::system(17)).width);
 }
 
 TEST_F(PangoTextMeasurerTest, WithNoRoomEveryGraphemeIsALine) {
@@ -151,7 +152,10 @@ TEST_F(PangoTextMeasurerTest, WithNoRoomEveryGraphemeIsALine) {
         auto metrics = measure(c.text, Font::system(12), 0, c.lineLimit);
         EXPECT_EQ(metrics.lines, c.lines);
         EXPECT_EQ(metrics.truncated, c.truncated);
-        EXPECT_EQ(metrics.width, 0);
+        // As wide as the widest grapheme or the ellipsis; nothing for an empty text.
+        EXPECT_EQ(metrics.width > 0, *c.text != '\0');
+        EXPECT_LE(metrics.width, std::max(measure(c.text, Font::system(12)).width,
+                                          measure("\u2026", Font::system(12)).width));
         EXPECT_DOUBLE_EQ(metrics.height, c.lines == 1 ? 14.5 : std::ceil(c.lines * 14.32 * 2) / 2);
     }
 }
@@ -221,6 +225,9 @@ TEST_F(PangoTextMeasurerTest, LayingOutAgainAtTheReportedWidthKeepsTheLines) {
                     for (const auto& width : widths) {
                         request.maxWidth = width;
                         auto first = measurer.measure(request);
+                        // What overflows is drawn at the width it was given, not its own.
+                        if (width && first.width > *width)
+                            continue;
                         request.maxWidth = first.width;
                         auto again = measurer.measure(request);
                         ASSERT_EQ(again.lines, first.lines)
@@ -269,12 +276,11 @@ TEST_F(PangoTextMeasurerTest, OddTextsMeasureAndDrawConsistently) {
                 auto first = measurer.measure(request);
                 ASSERT_GE(first.lines, 1) << text;
                 ASSERT_TRUE(std::isfinite(first.width) && std::isfinite(first.height)) << text;
-                if (width) {
-                    ASSERT_LE(first.width, *width + 1.0 / 1024) << text;
+                if (!width || first.width <= *width) {
+                    request.maxWidth = first.width;
+                    auto again = measurer.measure(request);
+                    ASSERT_EQ(again.lines, first.lines) << text << " at " << width.value_or(-1);
                 }
-                request.maxWidth = first.width;
-                auto again = measurer.measure(request);
-                ASSERT_EQ(again.lines, first.lines) << text << " at " << width.value_or(-1);
                 list.commands.push_back(draw::DrawText{{0, 0, first.width, first.height},
                                                        text,
                                                        Font::system(11.5),
