@@ -1,0 +1,82 @@
+#include "platform/imaging/Thumbnail.h"
+#include "tests/platform/imaging/TestImages.h"
+#include "tests/support/TemporaryAppGroup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using imaging::thumbnail;
+using imagingtest::testData;
+
+// The 14 damaged PngSuite files: bad signatures, corrupt or missing chunks, bad header values,
+// and xcsn0g01, whose image data is intact but fails its checksum. A checksum is there to say
+// the data cannot be trusted, so that one is refused like the rest.
+TEST(ThumbnailFailure, DamagedPngSuiteFilesGiveNothing) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testData("pngsuite"))) {
+        if (entry.path().filename().string()[0] == 'x') {
+            EXPECT_FALSE(thumbnail(entry.path(), 360)) << entry.path().filename();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 14);
+}
+
+TEST(ThumbnailFailure, WhatIsNoReadablePictureGivesNothing) {
+    testsupport::TemporaryAppGroup folder;
+    auto root = folder.root();
+    std::filesystem::create_directories(root / "folder");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    folder.write("empty.png", "");
+    folder.write("notes.txt", "Lista de compras:\n- pão\n- café\n");
+    // The shape of libvips' text matrix format.
+    folder.write("matrix.txt", "2 2\n0 255\n255 0\n");
+    // Formats only untrusted loaders read.
+    folder.write("vector.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                 "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
+    folder.write("pixels.ppm", std::string("P6\n2 1\n255\n") + std::string(6, '\x7f'));
+    imagingtest::copyTruncated(testData("exif-orientation/Landscape_1.jpg"), root / "half.jpg",
+                               170000);
+
+    const char* names[] = {"",          "folder",     "pipe",       "missing.png", "empty.png",
+                           "notes.txt", "matrix.txt", "vector.svg", "pixels.ppm",  "half.jpg"};
+    for (const char* name : names) {
+        auto path = std::string(name).empty() ? std::filesystem::path() : root / name;
+        EXPECT_FALSE(thumbnail(path, 360)) << '"' << name << '"';
+    }
+}
+
+// 20000x20000 one-bit grey pixels, all valid, deflated to a few tens of kilobytes. Decoding
+// would work, slowly; the header alone must refuse it.
+TEST(ThumbnailFailure, APictureDeclaringMoreThanTheLimitIsRefusedFromItsHeader) {
+    testsupport::TemporaryAppGroup folder;
+    auto path = folder.root() / "huge.png";
+    imagingtest::writePng(path, {20000, 20000, 0, 1},
+                          [](int, std::vector<std::uint8_t>& row) { row.assign(row.size(), 0); });
+    EXPECT_FALSE(thumbnail(path, 360));
+}
+
+TEST(ThumbnailFailure, NothingReachesStandardError) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(testData("pngsuite"))) {
+        if (entry.path().filename().string()[0] == 'x') {
+            files.push_back(entry.path());
+        }
+    }
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(testData("image-edge-cases"))) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    imagingtest::StderrCapture capture;
+    for (const auto& file : files) {
+        (void)thumbnail(file, 360);
+    }
+    EXPECT_EQ(capture.finish(), "");
+}
+
+}  // namespace
