@@ -97,8 +97,8 @@ bool start(VipsRuntime& runtime) {
         startup.moduleOpen(heif.c_str(), G_MODULE_BIND_LAZY);
     }
 
-    // The operation cache would hand back the image of a file that has since been replaced,
-    // and keep decoded pixels alive between calls.
+    // Every call decodes afresh, so the operation cache could only keep finished operations,
+    // their pixels and the file bytes they read (which the caller frees) alive after the call.
     startup.cacheSetMax(0);
     // The matrix loader reads plain text ("2 2" and four numbers make a 2x2 image); a text
     // file is no picture.
