@@ -1,21 +1,24 @@
-// The thumbnailer against a bare libvips call on the same 4000x3000 JPEG and PNG, and what
-// starting libvips costs a fresh process.
+// The thumbnailer against a bare libvips call on the same 4000x3000 JPEG and PNG, what starting
+// libvips costs a fresh process, and the peak memory of one call.
 //
-// Memory: each benchmark resets the process's peak resident size before it runs and reports the
-// peak it reached (peak_MB) and how far above the resident size at its start (peak_growth_MB).
+// Time: libvips decodes on worker threads, so besides wall time the thumbnail benchmarks report
+// the CPU time of all the process's threads per call (cpu_all_threads_ms), which a busy machine
+// disturbs less. Start-up and memory are measured in fresh processes (thumbnail_probe): within
+// this one, memory freed by earlier runs would hide each call's peak.
 #include "platform/imaging/Thumbnail.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,27 +29,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double statusMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stod(line.substr(std::string(field).size())) / 1024.0;
-        }
+double processCpuMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto milliseconds = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// All-thread CPU time per call of one benchmark run.
+class CpuUsage {
+  public:
+    CpuUsage() : start_(processCpuMilliseconds()) {}
+    void report(benchmark::State& state) const {
+        state.counters["cpu_all_threads_ms"] =
+            (processCpuMilliseconds() - start_) / static_cast<double>(state.iterations());
     }
-    return 0;
-}
 
-// Starts a new high-water mark for the resident size (Linux: clear_refs 5).
-void resetPeakResidentSize() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void reportMemory(benchmark::State& state, double residentAtStart) {
-    double peak = statusMegabytes("VmHWM:");
-    state.counters["peak_MB"] = peak;
-    state.counters["peak_growth_MB"] = peak - residentAtStart;
-}
+  private:
+    double start_;
+};
 
 // The 4000x3000 pictures, made once from a real photograph of the shared test data, stretched
 // and given a little grain so that neither encoder sees flat areas.
@@ -94,8 +95,7 @@ struct Pictures {
 };
 
 void thumbnailBenchmark(benchmark::State& state, fs::path file, int max) {
-    resetPeakResidentSize();
-    double resident = statusMegabytes("VmRSS:");
+    CpuUsage usage;
     for (auto _ : state) {
         auto bitmap = imaging::thumbnail(file, max);
         if (!bitmap) {
@@ -104,13 +104,12 @@ void thumbnailBenchmark(benchmark::State& state, fs::path file, int max) {
         }
         benchmark::DoNotOptimize(bitmap->pixels.data());
     }
-    reportMemory(state, resident);
+    usage.report(state);
 }
 
 // What any caller of libvips does at least: the thumbnail, its pixels computed into memory.
 void bareVipsBenchmark(benchmark::State& state, fs::path file, int max) {
-    resetPeakResidentSize();
-    double resident = statusMegabytes("VmRSS:");
+    CpuUsage usage;
     for (auto _ : state) {
         VipsImage* out = nullptr;
         if (vips_thumbnail(file.c_str(), &out, max, "height", max, "size", VIPS_SIZE_DOWN,
@@ -124,7 +123,7 @@ void bareVipsBenchmark(benchmark::State& state, fs::path file, int max) {
         g_free(pixels);
         g_object_unref(out);
     }
-    reportMemory(state, resident);
+    usage.report(state);
 }
 
 // Runs `program` with `arguments` and extra environment entries; returns its standard output
@@ -182,7 +181,7 @@ void startupBenchmark(benchmark::State& state, fs::path file,
     double second = 0;
     for (auto _ : state) {
         double wall = 0;
-        std::string output = run(STARTUP_PROBE, {file.string()}, environment, wall);
+        std::string output = run(PROBE, {"first-call", file.string()}, environment, wall);
         double firstMs = 0;
         double secondMs = 0;
         if (std::sscanf(output.c_str(), "%lf %lf", &firstMs, &secondMs) != 2) {
@@ -196,6 +195,21 @@ void startupBenchmark(benchmark::State& state, fs::path file,
     double iterations = static_cast<double>(state.iterations());
     state.counters["first_call_ms"] = first / iterations;
     state.counters["second_call_ms"] = second / iterations;
+}
+
+// How far one call raises the peak resident size of a fresh process in which libvips has
+// already made a small thumbnail; `mode` is the probe's "memory" or "bare-memory".
+void memoryBenchmark(benchmark::State& state, std::string mode, fs::path file, int max,
+                     fs::path warm) {
+    double growth = 0;
+    for (auto _ : state) {
+        double wall = 0;
+        std::string output =
+            run(PROBE_LINKED, {mode, file.string(), std::to_string(max), warm.string()}, {}, wall);
+        state.SetIterationTime(wall);
+        growth = std::max(growth, std::atof(output.c_str()));
+    }
+    state.counters["peak_growth_MB"] = growth;
 }
 
 // Starting and ending a program that asks for no thumbnail.
@@ -231,6 +245,18 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    for (int max : {360, 900}) {
+        for (auto [format, file] : {std::pair{"jpeg", pictures.jpeg}, {"png", pictures.png}}) {
+            std::string suffix = std::string(format) + "_4000x3000/" + std::to_string(max);
+            for (auto [name, mode] : {std::pair{"thumbnail", "memory"}, {"bare", "bare-memory"}}) {
+                benchmark::RegisterBenchmark(("memory/" + std::string(name) + "/" + suffix).c_str(),
+                                             memoryBenchmark, std::string(mode), file, max, hopper)
+                    ->UseManualTime()
+                    ->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
     benchmark::RegisterBenchmark("startup/first_call_extra/heif_module_only", startupBenchmark,
                                  hopper, std::vector<std::string>{})
         ->UseManualTime()
@@ -243,12 +269,12 @@ int main(int argc, char** argv) {
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("startup/process_without_image/libvips_opened_on_demand",
-                                 processBenchmark, std::string(STARTUP_PROBE))
+                                 processBenchmark, std::string(PROBE))
         ->UseManualTime()
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("startup/process_without_image/libvips_linked", processBenchmark,
-                                 std::string(STARTUP_PROBE_LINKED))
+                                 std::string(PROBE_LINKED))
         ->UseManualTime()
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);

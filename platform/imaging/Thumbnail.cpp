@@ -1,16 +1,73 @@
 #include "platform/imaging/Thumbnail.h"
 
-#include "platform/foundation/Data.h"
 #include "platform/imaging/PremultipliedArgb.h"
 #include "platform/imaging/VipsRuntime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <system_error>
 #include <utility>
 
 namespace imaging {
 namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Opens `file` for reading if it is a regular file holding at least one byte. O_NONBLOCK keeps
+// open() from waiting for a writer when a pipe stands in the file's place; on a regular file it
+// changes nothing.
+FileDescriptor openImageFile(const std::filesystem::path& file) {
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (descriptor.get() < 0 || ::fstat(descriptor.get(), &status) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_size == 0) {
+        return FileDescriptor(-1);
+    }
+    return descriptor;
+}
+
+// libvips reads the file through these two handlers of a custom source, not through a source
+// made from the descriptor or the name. Those map the file for some formats (WebP, GIF) and
+// measure it while decoding: a file rewritten in place meanwhile, cut short or to nothing, then
+// faults on a mapped page past its new end or trips an assertion that aborts the process (a
+// length of zero). Through plain reads a shrinking file only ends early and fails like any
+// truncated file.
+gint64 readFile(VipsSourceCustom*, void* buffer, gint64 length, gpointer descriptor) {
+    for (;;) {
+        ssize_t count = ::read(GPOINTER_TO_INT(descriptor), buffer, static_cast<size_t>(length));
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+gint64 seekFile(VipsSourceCustom*, gint64 offset, int whence, gpointer descriptor) {
+    off_t position = ::lseek(GPOINTER_TO_INT(descriptor), offset, whence);
+    // The end of an emptied file is reported as a failure: that length is what trips libvips.
+    if (whence == SEEK_END && position == 0) {
+        return -1;
+    }
+    return position;
+}
 
 // Owns one reference to a libvips object.
 template <typename T>
@@ -70,18 +127,22 @@ bool toRgba(const VipsRuntime& vips, Ref<VipsImage>& image) {
     return image->Bands == 4;
 }
 
-std::optional<Bitmap> decode(const VipsRuntime& vips, const foundation::Data& file,
-                             int maxPixelSize) {
-    Ref<VipsSource> source(vips, vips.sourceNewFromMemory(file.bytes(), file.size()));
-    if (!source) {
+std::optional<Bitmap> decode(const VipsRuntime& vips, int descriptor, int maxPixelSize) {
+    Ref<VipsSourceCustom> custom(vips, vips.sourceCustomNew());
+    if (!custom) {
         return std::nullopt;
     }
+    vips.signalConnectData(custom.get(), "read", G_CALLBACK(readFile), GINT_TO_POINTER(descriptor),
+                           nullptr, GConnectFlags{});
+    vips.signalConnectData(custom.get(), "seek", G_CALLBACK(seekFile), GINT_TO_POINTER(descriptor),
+                           nullptr, GConnectFlags{});
+    VipsSource* source = &custom->parent_object;
 
     // Only the header is read here: refuse a picture too large to decode before its pixels
     // are touched. With default options every loader describes its first image only.
     bool hasProfile = false;
     {
-        Ref<VipsImage> header(vips, vips.imageNewFromSource(source.get(), "", nullptr));
+        Ref<VipsImage> header(vips, vips.imageNewFromSource(source, "", nullptr));
         if (!header || std::int64_t{header->Xsize} * header->Ysize > maxImagePixels) {
             return std::nullopt;
         }
@@ -99,11 +160,11 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, const foundation::Data& fi
     Ref<VipsImage> image(vips);
     int failed =
         hasProfile
-            ? vips.thumbnailSource(source.get(), image.out(), box, "height", box, "size",
-                                   VIPS_SIZE_DOWN, "option_string", "fail_on=truncated",
-                                   "export_profile", "srgb", nullptr)
-            : vips.thumbnailSource(source.get(), image.out(), box, "height", box, "size",
-                                   VIPS_SIZE_DOWN, "option_string", "fail_on=truncated", nullptr);
+            ? vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
+                                   "option_string", "fail_on=truncated", "export_profile", "srgb",
+                                   nullptr)
+            : vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
+                                   "option_string", "fail_on=truncated", nullptr);
     if (failed != 0 || !toRgba(vips, image)) {
         return std::nullopt;
     }
@@ -132,24 +193,15 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
     if (file.empty() || maxPixelSize < 1) {
         return std::nullopt;
     }
-    std::error_code error;
-    auto declaredSize = std::filesystem::file_size(file, error);
-    if (!error && declaredSize > maxImageFileBytes) {
-        return std::nullopt;
-    }
-    // The decoder works on a private copy of the bytes. Given the file itself, libvips maps it
-    // and measures it while decoding, and a file that is rewritten in place meanwhile (cut to
-    // nothing, then filled again) makes it abort on an assertion or fault on a page past the
-    // new end. A copy can only be incomplete, and then it fails like any truncated file.
-    auto contents = foundation::Data::contentsOfFile(file);
-    if (!contents || contents->size() == 0 || contents->size() > maxImageFileBytes) {
+    FileDescriptor descriptor = openImageFile(file);
+    if (descriptor.get() < 0) {
         return std::nullopt;
     }
     const VipsRuntime* vips = vipsRuntime();
     if (vips == nullptr) {
         return std::nullopt;
     }
-    std::optional<Bitmap> bitmap = decode(*vips, *contents, maxPixelSize);
+    std::optional<Bitmap> bitmap = decode(*vips, descriptor.get(), maxPixelSize);
     if (!bitmap) {
         // libvips keeps error messages in a process-wide buffer; nobody reads them.
         vips->errorClear();

@@ -12,10 +12,6 @@ namespace imaging {
 // decides, before any pixel is decoded or allocated.
 inline constexpr std::int64_t maxImagePixels = 250'000'000;
 
-// A file larger than this gives no thumbnail: it is read whole into memory before decoding.
-// Pictures within the pixel limit stay well under it unless stored uncompressed.
-inline constexpr std::uintmax_t maxImageFileBytes = 256u << 20;
-
 // A bounded, upright thumbnail of the first image in `file` (the first frame of an animation,
 // the first page of a multi-page file), ready to draw.
 //
@@ -38,8 +34,9 @@ inline constexpr std::uintmax_t maxImageFileBytes = 256u << 20;
 // Absent, and silent (nothing is logged or printed), when there is no whole picture to show:
 // an empty path, a folder, a pipe or a missing file; a text file or a format that is not read
 // here; a damaged file, including one that a lenient decoder would show in part (truncated data,
-// a failed checksum); a first image of more than `maxImagePixels`; an empty file or one larger
-// than `maxImageFileBytes`; a `maxPixelSize` below one.
+// a failed checksum); an empty file; a first image of more than `maxImagePixels`; a
+// `maxPixelSize` below one. A file rewritten in place while it is read gives whatever a
+// truncated or damaged file gives, never a crash.
 // Damaged metadata alone (a malformed EXIF block) does not stop a good picture; it is then shown
 // as stored.
 //

@@ -40,7 +40,8 @@ bool resolveAll(void* library, StartupFunctions& s, VipsRuntime& r) {
            resolve(library, "vips_block_untrusted_set", s.blockUntrustedSet) &&
            resolve(library, "g_log_set_handler", s.logSetHandler) &&
            resolve(library, "g_module_open", s.moduleOpen) &&
-           resolve(library, "vips_source_new_from_memory", r.sourceNewFromMemory) &&
+           resolve(library, "vips_source_custom_new", r.sourceCustomNew) &&
+           resolve(library, "g_signal_connect_data", r.signalConnectData) &&
            resolve(library, "vips_image_new_from_source", r.imageNewFromSource) &&
            resolve(library, "vips_image_get_typeof", r.imageGetTypeof) &&
            resolve(library, "vips_thumbnail_source", r.thumbnailSource) &&

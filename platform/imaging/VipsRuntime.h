@@ -11,7 +11,8 @@ namespace imaging {
 // opened with dlopen the first time a thumbnail is decoded, and the calls go through these
 // pointers. Each member has exactly the type of the function it stands for.
 struct VipsRuntime {
-    decltype(&::vips_source_new_from_memory) sourceNewFromMemory;
+    decltype(&::vips_source_custom_new) sourceCustomNew;
+    decltype(&::g_signal_connect_data) signalConnectData;
     decltype(&::vips_image_new_from_source) imageNewFromSource;
     decltype(&::vips_image_get_typeof) imageGetTypeof;
     decltype(&::vips_thumbnail_source) thumbnailSource;

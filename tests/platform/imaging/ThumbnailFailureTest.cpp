@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 namespace {
 
 using imaging::thumbnail;
@@ -57,6 +62,42 @@ TEST(ThumbnailFailure, APictureDeclaringMoreThanTheLimitIsRefusedFromItsHeader) 
     imagingtest::writePng(path, {20000, 20000, 0, 1},
                           [](int, std::vector<std::uint8_t>& row) { row.assign(row.size(), 0); });
     EXPECT_FALSE(thumbnail(path, 360));
+}
+
+// A host that saves over its picture in place (truncate, then write) leaves it empty or short for
+// a moment. Reading that file while it changes must give the picture or nothing: decoders that
+// map the file fault on the pages it loses (SIGBUS), within a few dozen reads of these files.
+TEST(ThumbnailFailure, AFileRewrittenInPlaceWhileBeingReadNeverCrashes) {
+    testsupport::TemporaryAppGroup folder;
+    for (const char* name :
+         {"pillow/hopper.webp", "pillow/dispose_bgnd.gif", "pillow/hopper.jpg"}) {
+        std::string bytes = testsupport::readFile(testData("image-edge-cases/") / name);
+        auto path = folder.root() / std::filesystem::path(name).filename();
+        folder.write(path.filename().string(), bytes);
+        auto whole = thumbnail(path, 64);
+        ASSERT_TRUE(whole) << name;
+
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            while (!stop) {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+                out.flush();
+                out.write(bytes.data() + bytes.size() / 2,
+                          static_cast<std::streamsize>(bytes.size() - bytes.size() / 2));
+                out.close();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        for (int i = 0; i < 300; ++i) {
+            auto bitmap = thumbnail(path, 64);
+            if (bitmap) {
+                EXPECT_EQ(bitmap->pixels, whole->pixels) << name;
+            }
+        }
+        stop = true;
+        writer.join();
+    }
 }
 
 TEST(ThumbnailFailure, NothingReachesStandardError) {
