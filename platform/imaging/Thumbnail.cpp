@@ -45,12 +45,11 @@ FileDescriptor openImageFile(const std::filesystem::path& file) {
     return descriptor;
 }
 
-// libvips reads the file through these two handlers of a custom source, not through a source
-// made from the descriptor or the name. Those map the file for some formats (WebP, GIF) and
-// measure it while decoding: a file rewritten in place meanwhile, cut short or to nothing, then
-// faults on a mapped page past its new end or trips an assertion that aborts the process (a
-// length of zero). Through plain reads a shrinking file only ends early and fails like any
-// truncated file.
+// libvips reads the file through these two handlers of a custom source. A source made from the
+// descriptor or the name maps the file for some formats and trusts the length it measured once:
+// a file rewritten in place meanwhile faults on mapped pages past its new end (SIGBUS, even for
+// JPEG), and an empty one trips an assertion that aborts. Through plain reads a file that shrinks
+// only ends early, and fails like any truncated file.
 gint64 readFile(VipsSourceCustom*, void* buffer, gint64 length, gpointer descriptor) {
     for (;;) {
         ssize_t count = ::read(GPOINTER_TO_INT(descriptor), buffer, static_cast<size_t>(length));
@@ -61,12 +60,7 @@ gint64 readFile(VipsSourceCustom*, void* buffer, gint64 length, gpointer descrip
 }
 
 gint64 seekFile(VipsSourceCustom*, gint64 offset, int whence, gpointer descriptor) {
-    off_t position = ::lseek(GPOINTER_TO_INT(descriptor), offset, whence);
-    // The end of an emptied file is reported as a failure: that length is what trips libvips.
-    if (whence == SEEK_END && position == 0) {
-        return -1;
-    }
-    return position;
+    return ::lseek(GPOINTER_TO_INT(descriptor), offset, whence);
 }
 
 // Owns one reference to a libvips object.
