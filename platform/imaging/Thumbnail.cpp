@@ -15,53 +15,83 @@
 namespace imaging {
 namespace {
 
-class FileDescriptor {
+// An image file as libvips gets to read it: the file as it was when opened.
+//
+// libvips 8.14 is not safe against a file that changes while it reads, which is what a host
+// that saves over its picture in place (truncate, then write) produces. Given a descriptor or a
+// name, it maps the file for some formats (WebP, GIF, even JPEG headers) and faults on pages a
+// shrinking file no longer has (SIGBUS). Loading a custom source whole, it reads up to 4096 bytes
+// into a buffer sized by the length it measured and overruns it when the file has grown. A
+// length of zero trips an assertion that aborts. So libvips reads through a custom source whose
+// handlers serve a fixed length, taken when the file is opened: nothing past it is read, and a
+// file that has meanwhile become shorter is a read error, which fails like any damaged file.
+class ImageFile {
   public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ~FileDescriptor() {
+    ImageFile() = default;
+    ~ImageFile() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
 
-  private:
-    int fd_;
-};
-
-// Opens `file` for reading if it is a regular file holding at least one byte. O_NONBLOCK keeps
-// open() from waiting for a writer when a pipe stands in the file's place; on a regular file it
-// changes nothing.
-FileDescriptor openImageFile(const std::filesystem::path& file) {
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat status {};
-    if (descriptor.get() < 0 || ::fstat(descriptor.get(), &status) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_size == 0) {
-        return FileDescriptor(-1);
+    // Opens `file` if it is a regular file holding at least one byte. O_NONBLOCK keeps open()
+    // from waiting for a writer when a pipe stands in the file's place; on a regular file it
+    // changes nothing.
+    bool open(const std::filesystem::path& file) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat status {};
+        if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size == 0) {
+            return false;
+        }
+        length_ = status.st_size;
+        return true;
     }
-    return descriptor;
-}
 
-// libvips reads the file through these two handlers of a custom source. A source made from the
-// descriptor or the name maps the file for some formats and trusts the length it measured once:
-// a file rewritten in place meanwhile faults on mapped pages past its new end (SIGBUS, even for
-// JPEG), and an empty one trips an assertion that aborts. Through plain reads a file that shrinks
-// only ends early, and fails like any truncated file.
-gint64 readFile(VipsSourceCustom*, void* buffer, gint64 length, gpointer descriptor) {
-    for (;;) {
-        ssize_t count = ::read(GPOINTER_TO_INT(descriptor), buffer, static_cast<size_t>(length));
-        if (count >= 0 || errno != EINTR) {
-            return count;
+    // The handlers of libvips' "read" and "seek" signals, with the arguments of read(2) and
+    // lseek(2); `self` is the ImageFile.
+    static gint64 read(VipsSourceCustom*, void* buffer, gint64 size, gpointer self) {
+        auto& file = *static_cast<ImageFile*>(self);
+        gint64 wanted = std::min(size, file.length_ - file.position_);
+        if (wanted <= 0) {
+            return 0;
+        }
+        for (;;) {
+            ssize_t count = ::pread(file.fd_, buffer, static_cast<size_t>(wanted), file.position_);
+            if (count > 0) {
+                file.position_ += count;
+                return count;
+            }
+            if (count == 0) {
+                errno = EIO;  // the file is shorter than when it was opened
+                return -1;
+            }
+            if (errno != EINTR) {
+                return -1;
+            }
         }
     }
-}
+    static gint64 seek(VipsSourceCustom*, gint64 offset, int whence, gpointer self) {
+        auto& file = *static_cast<ImageFile*>(self);
+        gint64 base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? file.position_
+                      : whence == SEEK_END ? file.length_
+                                           : -1;
+        if (base < 0 || offset < -base || offset > file.length_ - base) {
+            errno = EINVAL;
+            return -1;
+        }
+        file.position_ = base + offset;
+        return file.position_;
+    }
 
-gint64 seekFile(VipsSourceCustom*, gint64 offset, int whence, gpointer descriptor) {
-    return ::lseek(GPOINTER_TO_INT(descriptor), offset, whence);
-}
+  private:
+    int fd_ = -1;
+    gint64 length_ = 0;
+    gint64 position_ = 0;
+};
 
 // Owns one reference to a libvips object.
 template <typename T>
@@ -121,15 +151,15 @@ bool toRgba(const VipsRuntime& vips, Ref<VipsImage>& image) {
     return image->Bands == 4;
 }
 
-std::optional<Bitmap> decode(const VipsRuntime& vips, int descriptor, int maxPixelSize) {
+std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPixelSize) {
     Ref<VipsSourceCustom> custom(vips, vips.sourceCustomNew());
     if (!custom) {
         return std::nullopt;
     }
-    vips.signalConnectData(custom.get(), "read", G_CALLBACK(readFile), GINT_TO_POINTER(descriptor),
-                           nullptr, GConnectFlags{});
-    vips.signalConnectData(custom.get(), "seek", G_CALLBACK(seekFile), GINT_TO_POINTER(descriptor),
-                           nullptr, GConnectFlags{});
+    vips.signalConnectData(custom.get(), "read", G_CALLBACK(ImageFile::read), &file, nullptr,
+                           GConnectFlags{});
+    vips.signalConnectData(custom.get(), "seek", G_CALLBACK(ImageFile::seek), &file, nullptr,
+                           GConnectFlags{});
     VipsSource* source = &custom->parent_object;
 
     // Only the header is read here: refuse a picture too large to decode before its pixels
@@ -187,15 +217,15 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
     if (file.empty() || maxPixelSize < 1) {
         return std::nullopt;
     }
-    FileDescriptor descriptor = openImageFile(file);
-    if (descriptor.get() < 0) {
+    ImageFile image;
+    if (!image.open(file)) {
         return std::nullopt;
     }
     const VipsRuntime* vips = vipsRuntime();
     if (vips == nullptr) {
         return std::nullopt;
     }
-    std::optional<Bitmap> bitmap = decode(*vips, descriptor.get(), maxPixelSize);
+    std::optional<Bitmap> bitmap = decode(*vips, image, maxPixelSize);
     if (!bitmap) {
         // libvips keeps error messages in a process-wide buffer; nobody reads them.
         vips->errorClear();
