@@ -123,8 +123,9 @@ class Ref {
     T* object_;
 };
 
-// Brings `image` to 8-bit sRGB with an alpha band; false when that cannot be done.
-bool toRgba(const VipsRuntime& vips, Ref<VipsImage>& image) {
+// Brings `image` to 8-bit sRGB, with or without an alpha band (3 or 4 bands); false when that
+// cannot be done. Opaque pictures stay at three bands: the alpha is added while packing.
+bool toSrgb(const VipsRuntime& vips, Ref<VipsImage>& image) {
     Ref<VipsImage> next(vips);
     if (vips.colourspace(image.get(), next.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
         return false;
@@ -142,13 +143,7 @@ bool toRgba(const VipsRuntime& vips, Ref<VipsImage>& image) {
         }
         image.swap(next);
     }
-    if (image->Bands == 3) {
-        if (vips.addAlpha(image.get(), next.out(), nullptr) != 0) {
-            return false;
-        }
-        image.swap(next);
-    }
-    return image->Bands == 4;
+    return image->Bands == 3 || image->Bands == 4;
 }
 
 std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPixelSize) {
@@ -189,24 +184,27 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
                                    nullptr)
             : vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
                                    "option_string", "fail_on=truncated", nullptr);
-    if (failed != 0 || !toRgba(vips, image)) {
+    if (failed != 0 || !toSrgb(vips, image)) {
         return std::nullopt;
     }
 
     // The pixels are computed here, inside the call: libvips is lazy, and a damaged file often
-    // opens fine and fails only now.
-    std::size_t size = 0;
-    void* pixels = vips.writeToMemory(image.get(), &size);
-    if (pixels == nullptr) {
+    // opens fine and fails only now. They are written straight into the bitmap's buffer, then
+    // widened and premultiplied there.
+    Bitmap bitmap;
+    bitmap.width = image->Xsize;
+    bitmap.height = image->Ysize;
+    bitmap.stride = bitmap.width * 4;
+    bitmap.pixels.resize(static_cast<std::size_t>(bitmap.stride) *
+                         static_cast<std::size_t>(bitmap.height));
+    int channels = image->Bands;
+    Ref<VipsImage> target(
+        vips, vips.imageNewFromMemory(bitmap.pixels.data(), bitmap.pixels.size(), bitmap.width,
+                                      bitmap.height, channels, VIPS_FORMAT_UCHAR));
+    if (!target || vips.imageWrite(image.get(), target.get()) != 0) {
         return std::nullopt;
     }
-    std::optional<Bitmap> bitmap;
-    int width = image->Xsize;
-    int height = image->Ysize;
-    if (size == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-        bitmap = premultipliedArgb(static_cast<const std::uint8_t*>(pixels), width, height);
-    }
-    vips.free(pixels);
+    convertToPremultipliedArgb(bitmap, channels);
     return bitmap;
 }
 

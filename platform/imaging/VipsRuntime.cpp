@@ -47,10 +47,11 @@ bool resolveAll(void* library, StartupFunctions& s, VipsRuntime& r) {
            resolve(library, "vips_thumbnail_source", r.thumbnailSource) &&
            resolve(library, "vips_colourspace", r.colourspace) &&
            resolve(library, "vips_extract_band", r.extractBand) &&
-           resolve(library, "vips_addalpha", r.addAlpha) && resolve(library, "vips_cast", r.cast) &&
-           resolve(library, "vips_image_write_to_memory", r.writeToMemory) &&
+           resolve(library, "vips_cast", r.cast) &&
+           resolve(library, "vips_image_new_from_memory", r.imageNewFromMemory) &&
+           resolve(library, "vips_image_write", r.imageWrite) &&
            resolve(library, "vips_error_clear", r.errorClear) &&
-           resolve(library, "g_object_unref", r.objectUnref) && resolve(library, "g_free", r.free);
+           resolve(library, "g_object_unref", r.objectUnref);
 }
 
 bool start(VipsRuntime& runtime) {
@@ -98,8 +99,9 @@ bool start(VipsRuntime& runtime) {
         startup.moduleOpen(heif.c_str(), G_MODULE_BIND_LAZY);
     }
 
-    // Every call decodes afresh, so the operation cache could only keep finished operations,
-    // their pixels and the file bytes they read (which the caller frees) alive after the call.
+    // Every call decodes afresh, so the operation cache could only keep finished operations and
+    // their pixels alive after the call, along with sources whose read handlers point at a file
+    // that the call has closed.
     startup.cacheSetMax(0);
     // The matrix loader reads plain text ("2 2" and four numbers make a 2x2 image); a text
     // file is no picture.

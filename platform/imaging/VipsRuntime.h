@@ -18,12 +18,11 @@ struct VipsRuntime {
     decltype(&::vips_thumbnail_source) thumbnailSource;
     decltype(&::vips_colourspace) colourspace;
     decltype(&::vips_extract_band) extractBand;
-    decltype(&::vips_addalpha) addAlpha;
     decltype(&::vips_cast) cast;
-    decltype(&::vips_image_write_to_memory) writeToMemory;
+    decltype(&::vips_image_new_from_memory) imageNewFromMemory;
+    decltype(&::vips_image_write) imageWrite;
     decltype(&::vips_error_clear) errorClear;
     decltype(&::g_object_unref) objectUnref;
-    decltype(&::g_free) free;
 };
 
 // Opens and starts libvips the first time it is called, from whichever thread gets there
