@@ -27,6 +27,7 @@ struct StartupFunctions {
     decltype(&::vips_version) version;
     decltype(&::vips_init) init;
     decltype(&::vips_cache_set_max) cacheSetMax;
+    decltype(&::vips_concurrency_set) concurrencySet;
     decltype(&::vips_operation_block_set) operationBlockSet;
     decltype(&::vips_block_untrusted_set) blockUntrustedSet;
     decltype(&::g_log_set_handler) logSetHandler;
@@ -36,6 +37,7 @@ struct StartupFunctions {
 bool resolveAll(void* library, StartupFunctions& s, VipsRuntime& r) {
     return resolve(library, "vips_version", s.version) && resolve(library, "vips_init", s.init) &&
            resolve(library, "vips_cache_set_max", s.cacheSetMax) &&
+           resolve(library, "vips_concurrency_set", s.concurrencySet) &&
            resolve(library, "vips_operation_block_set", s.operationBlockSet) &&
            resolve(library, "vips_block_untrusted_set", s.blockUntrustedSet) &&
            resolve(library, "g_log_set_handler", s.logSetHandler) &&
@@ -103,6 +105,12 @@ bool start(VipsRuntime& runtime) {
     // their pixels alive after the call, along with sources whose read handlers point at a file
     // that the call has closed.
     startup.cacheSetMax(0);
+    // One worker thread computes each picture. With more, a failure found on the last rows (a
+    // PNG whose image data fails its checksum, detected once the data is used up) races with
+    // the end of the write, and now and then the picture gets through (about 1 decode in 70 of
+    // PngSuite's xcsn0g01 on a busy machine). The decoders are sequential anyway, and callers
+    // that want parallelism decode several pictures on threads of their own.
+    startup.concurrencySet(1);
     // The matrix loader reads plain text ("2 2" and four numbers make a 2x2 image); a text
     // file is no picture.
     startup.operationBlockSet("VipsForeignLoadMatrix", TRUE);

@@ -27,6 +27,11 @@ TEST(ThumbnailFailure, DamagedPngSuiteFilesGiveNothing) {
         }
     }
     EXPECT_EQ(checked, 14);
+
+    // The checksum failure is found only after the last row is read; it must win every time.
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_FALSE(thumbnail(testData("pngsuite/xcsn0g01.png"), 360)) << "attempt " << i;
+    }
 }
 
 TEST(ThumbnailFailure, WhatIsNoReadablePictureGivesNothing) {
