@@ -19,8 +19,8 @@ namespace {
 //
 // libvips 8.14 is not safe against a file that changes while it reads, which is what a host
 // that saves over its picture in place (truncate, then write) produces. Given a descriptor or a
-// name, it maps the file for some formats (WebP, GIF, even JPEG headers) and faults on pages a
-// shrinking file no longer has (SIGBUS). Loading a custom source whole, it reads up to 4096 bytes
+// name, it maps the file and faults on pages a shrinking file no longer has (SIGBUS, seen with
+// WebP, GIF and JPEG alike). Loading a custom source whole, it reads up to 4096 bytes
 // into a buffer sized by the length it measured and overruns it when the file has grown. A
 // length of zero trips an assertion that aborts. So libvips reads through a custom source whose
 // handlers serve a fixed length, taken when the file is opened: nothing past it is read, and a
