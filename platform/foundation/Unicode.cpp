@@ -1,6 +1,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 
 #include <memory>
@@ -72,6 +73,16 @@ std::size_t graphemeCount(std::string_view utf8) {
     }
     utext_close(text);
     return count;
+}
+
+std::string uppercased(std::string_view utf8) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    // The root locale: no language-specific rules, whatever the process locale says.
+    text.toUpper(icu::Locale::getRoot());
+    std::string result;
+    text.toUTF8String(result);
+    return result;
 }
 
 }  // namespace foundation

@@ -1,6 +1,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,33 @@ TEST(Unicode, CountsUserPerceivedCharacters) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(foundation::graphemeCount(c.text), c.count);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Unicode, UppercasesByFullCaseMappingWhateverTheLocale) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"notas", "NOTAS"}, {"Música", "MÚSICA"},     {"straße", "STRASSE"},
+        {"ﬁo", "FIO"},      {"istanbul", "ISTANBUL"}, {"ǆ", "Ǆ"},
+        {"", ""},           {"🧩 ok", "🧩 OK"},   {"ΐ", "\u0399\u0308\u0301"},
+    };
+    const icu::Locale previous = icu::Locale::getDefault();
+    for (const char* locale : {"en_US", "tr_TR", "lt"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const auto& c : cases) {
+            EXPECT_EQ(foundation::uppercased(c.text), c.expected) << locale << " " << c.text;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(previous, status);
 }
 
 }  // namespace
