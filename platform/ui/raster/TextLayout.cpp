@@ -63,6 +63,45 @@ std::optional<std::string> validatedUtf8(std::string_view text) {
     return valid;
 }
 
+// Pango breaks a word too long for its line by trying ever shorter pieces of the rest of it,
+// which takes time growing with the square of the word's length: seconds for a few thousand
+// characters without a space. Wider than any widget long before that, such a word is cut into
+// pieces of this many graphemes, joined by zero-width spaces where the line may break.
+constexpr int longestWord = 64;
+constexpr std::string_view zeroWidthSpace = "\u200B";
+
+// `text` with its overlong words cut into pieces, in `out`; false when it has none.
+bool cutLongWords(std::string_view text, std::string& out) {
+    if (text.size() <= static_cast<std::size_t>(longestWord))
+        return false;
+    const int characters = static_cast<int>(g_utf8_strlen(text.data(), text.size()));
+    std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1,
+                        pango_language_from_string("pt-br"), attributes.data(), characters + 1);
+    std::vector<std::size_t> cuts;
+    int graphemes = 0;
+    const char* at = text.data();
+    for (int i = 0; i < characters; ++i, at = g_utf8_next_char(at)) {
+        if (attributes[i].is_line_break || attributes[i].is_white) {
+            graphemes = 0;
+        } else if (attributes[i].is_cursor_position && ++graphemes > longestWord) {
+            cuts.push_back(static_cast<std::size_t>(at - text.data()));
+            graphemes = 1;
+        }
+    }
+    if (cuts.empty())
+        return false;
+    out.reserve(text.size() + cuts.size() * zeroWidthSpace.size());
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        out.append(text.substr(from, cut - from));
+        out.append(zeroWidthSpace);
+        from = cut;
+    }
+    out.append(text.substr(from));
+    return true;
+}
+
 double validSize(double size) {
     return std::isfinite(size) && size > 0 ? size : 0;
 }
@@ -97,7 +136,12 @@ void TextLayout::layOut(const TextRequest& request) {
         layOutWithoutRoom(request);
         return;
     }
-    full_ = makeLayout(request, request.text);
+    std::string pieces;
+    if (maxWidth_ && cutLongWords(request.text, pieces)) {
+        full_ = makeLayout(request, pieces);
+    } else {
+        full_ = makeLayout(request, request.text);
+    }
     const int count = pango_layout_get_line_count(full_);
     const int limit = request.lineLimit == 0 ? count : std::max(request.lineLimit, 1);
     if (count <= limit) {

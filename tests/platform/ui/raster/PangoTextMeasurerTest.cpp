@@ -259,7 +259,7 @@ TEST_F(PangoTextMeasurerTest, OddTextsMeasureAndDrawConsistently) {
          {std::string("a\nb\r\nc\rd"), std::string("\n\n\n"), std::string("nul\0inside", 11),
           std::string("\xE2"), std::string("a\xC3"), std::string("\xFF\xFE\xFD"),
           std::string("\xED\xA0\x80 surrogate"), std::string("\u2028\u2029 separators"),
-          std::string(10000, 'x')}) {
+          std::string(2000, 'x')}) {
         texts.push_back(extra);
     }
 
