@@ -11,6 +11,19 @@ set(TAVRINEL_EXTENSION_BUNDLE_ID "${TAVRINEL_BUNDLE_ID}.Widgets")
 set(TAVRINEL_EXTENSION_ENTITLEMENT_FLAGS "com.apple.security.app-sandbox")
 set(TAVRINEL_EXTENSION_APPLICATION_GROUPS "${TAVRINEL_APP_GROUP}")
 
+# Entitlements of the launcher, all set to true. It is not sandboxed: it loads the embedded
+# runtime and its extension modules, and the host application it starts may use Apple events,
+# the microphone and the camera.
+set(TAVRINEL_LAUNCHER_ENTITLEMENT_FLAGS
+    "com.apple.security.cs.allow-unsigned-executable-memory"
+    "com.apple.security.cs.disable-library-validation"
+    "com.apple.security.automation.apple-events"
+    "com.apple.security.device.audio-input"
+    "com.apple.security.device.camera")
+
+# The URL scheme of the widgets' deep links, registered for the application.
+set(TAVRINEL_URL_SCHEME "tavrinel")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildIdentity.h.in
                ${PROJECT_BINARY_DIR}/generated/tavrinel/BuildIdentity.h @ONLY)
 add_library(tavrinel_identity INTERFACE)

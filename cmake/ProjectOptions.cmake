@@ -19,11 +19,18 @@ if(TAVRINEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage instrumentation for the fuzzers' guidance, in every library they reach.
+if(TAVRINEL_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Applies the project's warning set to one target. Third-party code is never compiled with it.
 function(tavrinel_target_defaults target)
     target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wimplicit-fallthrough -Wformat=2 -Wundef)
+        -Wall -Wextra -Wpedantic -Wshadow -Wimplicit-fallthrough -Wformat=2 -Wundef
+        $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
+        # Designated initialisers leave optional fields out on purpose.
+        -Wno-missing-field-initializers)
     if(TAVRINEL_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "store/Records.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
-
-#include "store/Records.h"
 
 // The extension's only door to the application-group folder. No state, no cache, no open files
 // between calls: every operation finds the folder and reads its files again, and every failure

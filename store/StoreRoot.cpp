@@ -5,8 +5,7 @@
 namespace tavrinel::Store {
 
 std::optional<std::filesystem::path> root() {
-    return foundation::containerURLForSecurityApplicationGroupIdentifier(
-        build::appGroupIdentifier);
+    return foundation::containerURLForSecurityApplicationGroupIdentifier(build::appGroupIdentifier);
 }
 
 }  // namespace tavrinel::Store

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +11,7 @@ namespace foundation {
 namespace {
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -23,7 +22,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -33,9 +32,9 @@ std::unique_ptr<char[]> allocate(std::size_t size) {
 
 }  // namespace
 
-std::optional<Data> Data::contentsOfFile(const std::filesystem::path& path) {
+std::optional<Data> Data::contentsOfFile(const char* path) {
     // O_NONBLOCK keeps open() from waiting for a writer when a pipe stands in the file's place.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         return std::nullopt;
     }
@@ -44,17 +43,21 @@ std::optional<Data> Data::contentsOfFile(const std::filesystem::path& path) {
         return std::nullopt;
     }
 
-    // The file may change size while it is read: read until the end, growing as needed. A file
-    // that kept its size costs one extra read of zero bytes, not a reallocation.
-    std::size_t capacity = static_cast<std::size_t>(status.st_size);
+    // Read the size that fstat reported. A file replaced whole by rename keeps that size for
+    // this descriptor; one rewritten in place may come out cut short, like any half-written file.
+    // Files that report no size (some kernel files) are read until their end instead.
+    const auto reported = static_cast<std::size_t>(status.st_size);
+    std::size_t capacity = reported > 0 ? reported : 4096;
     auto storage = allocate(capacity);
     std::size_t size = 0;
-    for (;;) {
-        char probe[512];
-        bool full = size == capacity;
-        char* target = full ? probe : storage.get() + size;
-        std::size_t room = full ? sizeof probe : capacity - size;
-        ssize_t count = ::read(file.get(), target, room);
+    while (reported == 0 || size < reported) {
+        if (size == capacity) {
+            auto larger = allocate(capacity * 2);
+            std::memcpy(larger.get(), storage.get(), size);
+            storage = std::move(larger);
+            capacity *= 2;
+        }
+        ssize_t count = ::read(file.get(), storage.get() + size, capacity - size);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -63,14 +66,6 @@ std::optional<Data> Data::contentsOfFile(const std::filesystem::path& path) {
         }
         if (count == 0) {
             break;
-        }
-        if (full) {
-            std::size_t grown = capacity + std::max<std::size_t>(capacity, sizeof probe);
-            auto larger = allocate(grown);
-            std::memcpy(larger.get(), storage.get(), size);
-            std::memcpy(larger.get() + size, probe, static_cast<std::size_t>(count));
-            storage = std::move(larger);
-            capacity = grown;
         }
         size += static_cast<std::size_t>(count);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace foundation {
@@ -13,19 +14,26 @@ namespace foundation {
 // The buffer always holds `slack` zero bytes after the contents, so that vectorised parsers
 // can read a little past the end without a copy.
 class Data {
-public:
+  public:
     static constexpr std::size_t slack = 64;
 
-    // Reads the whole regular file at `path`. Absent when it cannot be opened or read, or is not
-    // a regular file (a folder, a pipe, a device): nothing here may block on a reader-less pipe.
-    static std::optional<Data> contentsOfFile(const std::filesystem::path& path);
+    // Reads the whole regular file at `path`, as large as it was when opened. Absent when it
+    // cannot be opened or read, or is not a regular file (a folder, a pipe, a device): nothing
+    // here may block on a pipe without a writer.
+    static std::optional<Data> contentsOfFile(const char* path);
+    static std::optional<Data> contentsOfFile(const std::string& path) {
+        return contentsOfFile(path.c_str());
+    }
+    static std::optional<Data> contentsOfFile(const std::filesystem::path& path) {
+        return contentsOfFile(path.c_str());
+    }
 
     const char* bytes() const { return storage_.get(); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return size_ + slack; }
     std::string_view view() const { return {storage_.get(), size_}; }
 
-private:
+  private:
     Data(std::unique_ptr<char[]> storage, std::size_t size)
         : storage_(std::move(storage)), size_(size) {}
 

@@ -17,7 +17,7 @@ struct Date {
 
 // Where Date::now() reads the time. The system clock unless a test installs its own.
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     virtual Date now() = 0;
 

@@ -1,28 +1,27 @@
 #include "platform/foundation/FileManager.h"
 
-#include <cstdlib>
-
 #include "platform/foundation/Entitlements.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace foundation {
 namespace {
 
 // An environment value that names an absolute folder; relative or empty values are ignored,
 // as the XDG base directory rules ask.
-std::optional<std::filesystem::path> absoluteFolderFromEnvironment(const char* name) {
+const char* absoluteFolderFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(value);
+    return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
-std::optional<std::filesystem::path> dataHome() {
-    if (auto xdg = absoluteFolderFromEnvironment("XDG_DATA_HOME")) {
-        return xdg;
+// Built as text: this runs on every store request, and path arithmetic costs allocations.
+std::optional<std::string> dataHome() {
+    if (const char* xdg = absoluteFolderFromEnvironment("XDG_DATA_HOME")) {
+        return std::string(xdg);
     }
-    if (auto home = absoluteFolderFromEnvironment("HOME")) {
-        return *home / ".local" / "share";
+    if (const char* home = absoluteFolderFromEnvironment("HOME")) {
+        return std::string(home) + "/.local/share";
     }
     return std::nullopt;
 }
@@ -39,11 +38,15 @@ std::optional<std::filesystem::path> containerURLForSecurityApplicationGroupIden
     if (!isPlainName(groupIdentifier) || !processEntitlements().isMemberOf(groupIdentifier)) {
         return std::nullopt;
     }
-    auto home = dataHome();
-    if (!home) {
+    auto folder = dataHome();
+    if (!folder) {
         return std::nullopt;
     }
-    return *home / "group-containers" / groupIdentifier;
+    if (!folder->ends_with('/')) {
+        folder->push_back('/');
+    }
+    folder->append("group-containers/").append(groupIdentifier);
+    return std::filesystem::path(std::move(*folder));
 }
 
 }  // namespace foundation

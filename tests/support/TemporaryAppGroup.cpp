@@ -1,16 +1,17 @@
 #include "tests/support/TemporaryAppGroup.h"
 
+#include "tavrinel/BuildIdentity.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "tavrinel/BuildIdentity.h"
-
 namespace testsupport {
 
 TemporaryAppGroup::TemporaryAppGroup() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrinel-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavrinel-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }

@@ -9,7 +9,7 @@ namespace testsupport {
 // A throw-away data home holding the application-group container, installed as XDG_DATA_HOME
 // for the life of the object (the previous value comes back afterwards).
 class TemporaryAppGroup {
-public:
+  public:
     TemporaryAppGroup();
     ~TemporaryAppGroup();
     TemporaryAppGroup(const TemporaryAppGroup&) = delete;
@@ -22,7 +22,7 @@ public:
     // Writes `contents` to `relativePath` under the container, creating folders on the way.
     void write(std::string_view relativePath, std::string_view contents) const;
 
-private:
+  private:
     std::filesystem::path dataHome_;
     std::string previousDataHome_;
     bool hadDataHome_ = false;

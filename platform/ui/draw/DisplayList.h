@@ -42,6 +42,10 @@ struct DrawText {
     int lineLimit = 0;
     TextAlignment alignment = TextAlignment::leading;
     RGBA color;
+    // The width the text was wrapped at when measured (absent: each paragraph on one line). The
+    // frame is as wide as the widest line, which may be narrower; laying out again at this width
+    // gives the measured lines exactly.
+    std::optional<double> wrapWidth;
 };
 
 // A system symbol glyph centred in its frame.
@@ -56,6 +60,7 @@ struct DrawSymbol {
 struct DrawImage {
     Rect frame;
     std::shared_ptr<const imaging::Bitmap> bitmap;
+    double opacity = 1;  // of the enclosing views
 };
 
 // Clips every command up to the matching PopClip to a shape.

@@ -15,6 +15,9 @@ struct TextRequest {
     int lineLimit = 0;    // 0: as many lines as needed; otherwise lines beyond it are cut and the
                           // last kept line ends in an ellipsis
     // nullopt: the ideal size, every paragraph on one line; otherwise wrap at this width.
+    // Layout relies on these answers: at width 0 (its probe for a text's minimum width) a one-line
+    // text is just "…" wide and other text breaks after every character; an empty text is one
+    // line tall and 0 wide.
     std::optional<double> maxWidth;
 };
 

@@ -1,9 +1,9 @@
+#include "platform/foundation/FileManager.h"
+#include "tavrinel/BuildIdentity.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/foundation/FileManager.h"
-#include "tavrinel/BuildIdentity.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using foundation::containerURLForSecurityApplicationGroupIdentifier;
 
 // Sets or unsets environment variables for one test and restores them afterwards.
 class ScopedEnvironment {
-public:
+  public:
     void set(const char* name, const char* value) {
         remember(name);
         value ? ::setenv(name, value, 1) : ::unsetenv(name);
@@ -22,7 +22,7 @@ public:
         }
     }
 
-private:
+  private:
     void remember(const char* name) {
         const char* current = std::getenv(name);
         saved_.emplace_back(name, current ? std::optional<std::string>(current) : std::nullopt);
@@ -40,6 +40,7 @@ TEST(Container, FollowsTheDataHomeRules) {
     };
     const Case cases[] = {
         {"/data", "/home/ana", "/data/group-containers/" + group},
+        {"/data/", "/home/ana", "/data/group-containers/" + group},
         {nullptr, "/home/ana", "/home/ana/.local/share/group-containers/" + group},
         {"", "/home/ana", "/home/ana/.local/share/group-containers/" + group},
         {"relative/dir", "/home/ana", "/home/ana/.local/share/group-containers/" + group},

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "platform/foundation/Entitlements.h"
 #include "platform/foundation/FileManager.h"
 #include "tavrinel/BuildIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "platform/foundation/Data.h"
+#include "tests/support/TemporaryAppGroup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
-
-#include "platform/foundation/Data.h"
-#include "tests/support/TemporaryAppGroup.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using foundation::Data;
 
 TEST(Data, ReadsWholeFilesOfAnySizeWithZeroedSlack) {
     testsupport::TemporaryAppGroup group;
-    for (std::size_t size : {0u, 1u, 511u, 512u, 4096u, 100000u}) {
+    for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 100000u}) {
         std::string contents(size, 'x');
         for (std::size_t i = 0; i < size; ++i) {
             contents[i] = static_cast<char>('a' + i % 26);

@@ -1,8 +1,8 @@
+#include "platform/foundation/Date.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include "platform/foundation/Date.h"
 
 namespace {
 
@@ -10,17 +10,16 @@ using foundation::ClockSource;
 using foundation::Date;
 
 class SteppingClock final : public ClockSource {
-public:
+  public:
     Date now() override { return Date{next_++}; }
 
-private:
+  private:
     double next_ = 1000;
 };
 
 TEST(Date, ReadsTheSystemClockUnlessASourceIsInstalled) {
-    double before = std::chrono::duration<double>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    double before =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_GE(Date::now().timeIntervalSince1970, before);
 
     SteppingClock clock;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace foundation {
+
+// Writes `bytes` to the file at `path` so that readers see either the previous file or the whole
+// new one, never a part: the bytes go to a new temporary file in the same folder, created
+// exclusively under a random name (".<name>.<random>.tmp"), are flushed to the disk with fsync,
+// and the temporary file is then renamed over `path`. The new file gets mode 0666 less the umask.
+//
+// Returns false when any step fails; the temporary file is then removed, and whatever stood at
+// `path` before is left as it was. The folder is not created.
+[[nodiscard]] bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace foundation

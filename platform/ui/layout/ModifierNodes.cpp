@@ -1,0 +1,182 @@
+#include "platform/ui/layout/ModifierNodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace ui::engine {
+
+// --- Padding -------------------------------------------------------------------------------------
+
+PaddingNode::PaddingNode(std::unique_ptr<Node> child, const EdgeInsets& insets)
+    : UnaryNode(std::move(child)), insets_(insets) {}
+
+ProposedSize PaddingNode::inset(const ProposedSize& proposal) const {
+    auto shrink = [](std::optional<double> length, double by) -> std::optional<double> {
+        if (!length) {
+            return std::nullopt;
+        }
+        return std::max(*length - by, 0.0);
+    };
+    return {shrink(proposal.width, insets_.leading + insets_.trailing),
+            shrink(proposal.height, insets_.top + insets_.bottom)};
+}
+
+Size PaddingNode::sizeThatFits(const ProposedSize& proposal) {
+    Size content = child().measure(inset(proposal));
+    return {content.width + insets_.leading + insets_.trailing,
+            content.height + insets_.top + insets_.bottom};
+}
+
+void PaddingNode::placeContent(const ProposedSize& proposal) {
+    child().place({frame().x + insets_.leading, frame().y + insets_.top}, inset(proposal));
+}
+
+PlacedView PaddingNode::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::modifier);
+    view.modifier = "padding";
+    view.children.push_back(child().placed());
+    return view;
+}
+
+// --- Background and overlay ----------------------------------------------------------------------
+
+SecondaryViewNode::SecondaryViewNode(std::unique_ptr<Node> primary, std::unique_ptr<Node> secondary,
+                                     Alignment alignment, Placement placement)
+    : UnaryNode(std::move(primary)),
+      secondary_(std::move(secondary)),
+      alignment_(alignment),
+      placement_(placement) {}
+
+Size SecondaryViewNode::sizeThatFits(const ProposedSize& proposal) {
+    return child().measure(proposal);
+}
+
+void SecondaryViewNode::placeContent(const ProposedSize& proposal) {
+    child().place({frame().x, frame().y}, proposal);
+    ProposedSize offered = ProposedSize::of(frame().size());
+    Size size = secondary_->measure(offered);
+    secondary_->place(alignedOrigin(frame(), size, alignment_), offered);
+}
+
+PlacedView SecondaryViewNode::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::modifier);
+    PlacedView secondary = secondary_->placed();
+    // Children are kept in painting order: a background before its view, an overlay after.
+    if (placement_ == Placement::background) {
+        view.modifier = "background";
+        secondary.role = PlacedView::Role::background;
+        view.children.push_back(std::move(secondary));
+        view.children.push_back(child().placed());
+    } else {
+        view.modifier = "overlay";
+        secondary.role = PlacedView::Role::overlay;
+        view.children.push_back(child().placed());
+        view.children.push_back(std::move(secondary));
+    }
+    return view;
+}
+
+// --- Clip ----------------------------------------------------------------------------------------
+
+ClipNode::ClipNode(std::unique_ptr<Node> child, std::optional<ShapeDescriptor> shape,
+                   bool antialiased)
+    : UnaryNode(std::move(child)), shape_(shape), antialiased_(antialiased) {}
+
+Size ClipNode::sizeThatFits(const ProposedSize& proposal) {
+    return child().measure(proposal);
+}
+
+void ClipNode::placeContent(const ProposedSize& proposal) {
+    child().place({frame().x, frame().y}, proposal);
+}
+
+PlacedView ClipNode::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::modifier);
+    view.modifier = shape_ ? "clipShape" : "clipped";
+    view.clip = PlacedView::Clip{shape_.value_or(ShapeDescriptor{}), antialiased_};
+    view.children.push_back(child().placed());
+    return view;
+}
+
+// --- Aspect ratio --------------------------------------------------------------------------------
+
+AspectRatioNode::AspectRatioNode(std::unique_ptr<Node> child, std::optional<double> ratio,
+                                 ContentMode mode)
+    : UnaryNode(std::move(child)), ratio_(ratio), mode_(mode) {}
+
+ProposedSize AspectRatioNode::contentProposal(const ProposedSize& proposal) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    if (!proposal.width && !proposal.height) {
+        return proposal;
+    }
+    // The shape to scale: the given ratio, or the content's own ideal size.
+    Size shape = ratio_ && std::isfinite(*ratio_) && *ratio_ > 0
+                     ? Size{*ratio_, 1}
+                     : child().measure(ProposedSize::unspecified());
+    if (!(shape.width > 0 && shape.height > 0 && std::isfinite(shape.width) &&
+          std::isfinite(shape.height))) {
+        return proposal;  // no ratio to keep
+    }
+    // An axis offered nothing in particular does not limit the scale.
+    double scaleX = proposal.width ? std::max(*proposal.width, 0.0) / shape.width : infinity;
+    double scaleY = proposal.height ? std::max(*proposal.height, 0.0) / shape.height : infinity;
+    double scale = mode_ == ContentMode::fill ? std::max(scaleX, scaleY) : std::min(scaleX, scaleY);
+    if (std::isinf(scale)) {
+        return {infinity, infinity};
+    }
+    return {shape.width * scale, shape.height * scale};
+}
+
+Size AspectRatioNode::sizeThatFits(const ProposedSize& proposal) {
+    return child().measure(contentProposal(proposal));
+}
+
+void AspectRatioNode::placeContent(const ProposedSize& proposal) {
+    ProposedSize offered = contentProposal(proposal);
+    Size size = child().measure(offered);
+    child().place(alignedOrigin(frame(), size, Alignment::center), offered);
+}
+
+PlacedView AspectRatioNode::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::modifier);
+    view.modifier = "aspectRatio";
+    view.children.push_back(child().placed());
+    return view;
+}
+
+// --- Link ----------------------------------------------------------------------------------------
+
+LinkNodeImpl::LinkNodeImpl(std::unique_ptr<Node> label, std::string url)
+    : UnaryNode(std::move(label)), url_(std::move(url)) {}
+
+Size LinkNodeImpl::sizeThatFits(const ProposedSize& proposal) {
+    return child().measure(proposal);
+}
+
+void LinkNodeImpl::placeContent(const ProposedSize& proposal) {
+    child().place({frame().x, frame().y}, proposal);
+}
+
+PlacedView LinkNodeImpl::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::link);
+    view.url = url_;
+    view.children.push_back(child().placed());
+    return view;
+}
+
+// --- Layout priority -----------------------------------------------------------------------------
+
+PriorityNode::PriorityNode(std::unique_ptr<Node> child, double priority)
+    : UnaryNode(std::move(child)), priority_(priority) {}
+
+Size PriorityNode::sizeThatFits(const ProposedSize& proposal) {
+    return child().measure(proposal);
+}
+
+void PriorityNode::placeContent(const ProposedSize& proposal) {
+    child().place({frame().x, frame().y}, proposal);
+}
+
+}  // namespace ui::engine

@@ -1,0 +1,13 @@
+#include "platform/ui/view/GeometryReader.h"
+
+#include "platform/ui/view/ViewNode.h"
+
+#include <memory>
+#include <utility>
+
+namespace ui {
+
+GeometryReader::GeometryReader(std::function<View(const GeometryProxy&)> content)
+    : View(std::make_shared<const ViewNode>(ViewNode{GeometryReaderNode{std::move(content)}})) {}
+
+}  // namespace ui

@@ -1,0 +1,13 @@
+#include "platform/ui/view/Link.h"
+
+#include "platform/ui/view/ViewNode.h"
+
+#include <memory>
+#include <utility>
+
+namespace ui {
+
+Link::Link(std::string url, const View& label)
+    : View(std::make_shared<const ViewNode>(ViewNode{LinkNode{std::move(url), label}})) {}
+
+}  // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/intents/IntentRegistry.h"
+#include "platform/widgets/WidgetConfiguration.h"
+
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace widgetkit {
+
+// The widgets an extension offers. Evaluated anew for every request, so what a configuration
+// shows always reflects the moment of the request.
+using WidgetBundleBody = std::function<std::vector<WidgetConfiguration>()>;
+
+// The extension's entry point: answers the system's requests, given as one-shot commands
+// (`timeline <kind>`, `snapshot <kind> [--preview]`, `placeholder <kind>`, each with an optional
+// `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
+// `intents`). Prints compact JSON on `out` and returns 0; a bad request prints one line on
+// `err` and returns 2.
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
+               std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
+               char** argv);
+
+// main() for a widget bundle type with a `body()` member, and the extension's intents.
+template <typename Bundle>
+int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr) {
+    return bundleMain([] { return Bundle{}.body(); }, intents, argc, argv);
+}
+
+}  // namespace widgetkit

@@ -1,0 +1,35 @@
+#include "platform/widgets/WidgetFamily.h"
+
+#include <array>
+#include <utility>
+
+namespace widgetkit {
+namespace {
+
+constexpr std::array<std::pair<WidgetFamily, std::string_view>, 3> names{{
+    {WidgetFamily::systemSmall, "systemSmall"},
+    {WidgetFamily::systemMedium, "systemMedium"},
+    {WidgetFamily::systemLarge, "systemLarge"},
+}};
+
+}  // namespace
+
+std::string_view name(WidgetFamily family) {
+    for (const auto& [candidate, text] : names) {
+        if (candidate == family) {
+            return text;
+        }
+    }
+    return {};
+}
+
+std::optional<WidgetFamily> familyNamed(std::string_view text) {
+    for (const auto& [family, candidate] : names) {
+        if (candidate == text) {
+            return family;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace widgetkit

@@ -1,0 +1,130 @@
+#include "tests/support/RunProgram.h"
+#include "tests/support/TemporaryAppGroup.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace {
+
+using nlohmann::json;
+using testsupport::runProgram;
+
+const std::string extension = TAVRINEL_EXTENSION_PATH;
+
+// The extension run against a copy of examples/ as its group container.
+class ExtensionCommandsTest : public ::testing::Test {
+  protected:
+    ExtensionCommandsTest() {
+        std::filesystem::copy(std::filesystem::path(TAVRINEL_SOURCE_DIR) / "examples", group.root(),
+                              std::filesystem::copy_options::recursive);
+    }
+
+    testsupport::ProgramResult run(const std::vector<std::string>& arguments) const {
+        return runProgram(extension, arguments, {{"XDG_DATA_HOME", group.dataHome().string()}});
+    }
+
+    json runJSON(const std::vector<std::string>& arguments) const {
+        auto result = run(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(result.standardError, "");
+        return json::parse(result.standardOutput);
+    }
+
+    testsupport::TemporaryAppGroup group;
+};
+
+TEST_F(ExtensionCommandsTest, TimelineOfEverySlot) {
+    for (int slot = 1; slot <= 8; ++slot) {
+        SCOPED_TRACE(slot);
+        json timeline = runJSON({"timeline", "tavrinel.slot." + std::to_string(slot)});
+        ASSERT_EQ(timeline["entries"].size(), 1u);
+        const json& entry = timeline["entries"][0];
+        double date = entry["date"].get<double>();
+        double reload = timeline["policy"]["after"].get<double>();
+        EXPECT_GE(reload - date, 1800.0);
+        EXPECT_LT(reload - date, 1801.0);
+        EXPECT_EQ(entry["info"]["slot"], slot);
+        EXPECT_EQ(entry["anyPlugin"], true);
+        EXPECT_EQ(entry["preview"], false);
+    }
+    // Slot 6's plugin published nothing: the entry leaves content out.
+    EXPECT_FALSE(runJSON({"timeline", "tavrinel.slot.6"})["entries"][0].contains("content"));
+    EXPECT_EQ(runJSON({"timeline", "tavrinel.slot.7"})["entries"][0]["content"]["plugin"],
+              "fotos/viagem");
+}
+
+TEST_F(ExtensionCommandsTest, SnapshotAndPlaceholder) {
+    json placed = runJSON({"snapshot", "tavrinel.slot.6"});
+    EXPECT_EQ(placed["preview"], false);
+    EXPECT_FALSE(placed.contains("content"));
+
+    json gallery = runJSON({"snapshot", "tavrinel.slot.6", "--preview"});
+    EXPECT_EQ(gallery["preview"], true);
+    EXPECT_EQ(gallery["content"]["title"], "Agenda");
+
+    json placeholder = runJSON({"placeholder", "tavrinel.slot.2", "--family", "large"});
+    EXPECT_EQ(placeholder["content"], (json{{"plugin", "notas"},
+                                            {"title", "Notas"},
+                                            {"subtitle", "Suas notas fixadas, sempre à vista."}}));
+
+    std::filesystem::remove_all(group.root() / "widgets");
+    json sample = runJSON({"placeholder", "tavrinel.slot.1"});
+    EXPECT_EQ(sample["info"], (json{{"id", "exemplo"}, {"name", "Plugin"}, {"icon", "🧩"}}));
+    json empty = runJSON({"timeline", "tavrinel.slot.1"})["entries"][0];
+    EXPECT_FALSE(empty.contains("info") || empty.contains("content"));
+    EXPECT_EQ(empty["anyPlugin"], false);
+}
+
+TEST_F(ExtensionCommandsTest, ConfigurationsInSlotOrder) {
+    json widgets = runJSON({"configurations"});
+    ASSERT_EQ(widgets.size(), 8u);
+    EXPECT_EQ(widgets[1], (json{{"kind", "tavrinel.slot.2"},
+                                {"displayName", "📝 Notas"},
+                                {"description", "Suas notas fixadas, sempre à vista."},
+                                {"supportedFamilies", {"systemMedium", "systemLarge"}},
+                                {"contentMarginsDisabled", true}}));
+    EXPECT_EQ(widgets[6]["supportedFamilies"], (json{"systemLarge", "systemMedium"}));
+    EXPECT_EQ(run({"configurations", "tavrinel.slot.1"}).exitStatus, 2);
+}
+
+TEST_F(ExtensionCommandsTest, PerformLeavesACommandFileForTheHost) {
+    auto result = run({"perform", "RunPluginAction", "--plugin", "musica", "--action", "proxima"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(group.root() / "actions")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    json command = json::parse(testsupport::readFile(files[0]));
+    EXPECT_EQ(command["plugin"], "musica");
+    EXPECT_EQ(command["action"], "proxima");
+
+    EXPECT_EQ(run({"perform", "RunPluginAction", "--plugin", "musica"}).exitStatus, 2);
+    EXPECT_EQ(run({"perform", "OtherAction"}).exitStatus, 2);
+}
+
+TEST_F(ExtensionCommandsTest, BadRequestsExitWithStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> requests{
+        {},
+        {"timeline"},
+        {"timeline", "tavrinel.slot.9"},
+        {"timeline", "tavrinel.slot.01"},
+        {"timeline", "tavrinel.slot.1", "--preview"},
+        {"snapshot", "tavrinel.slot.1", "--family", "huge"},
+        {"snapshot", "tavrinel.slot.1", "--family"},
+        {"reload", "tavrinel.slot.1"},
+    };
+    for (const auto& request : requests) {
+        auto result = run(request);
+        SCOPED_TRACE(request.empty() ? "(none)" : request[0]);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.standardOutput, "");
+        ASSERT_FALSE(result.standardError.empty());
+        EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1);
+        EXPECT_TRUE(result.standardError.starts_with("TavrinelWidgets: "));
+    }
+}
+
+}  // namespace

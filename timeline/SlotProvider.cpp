@@ -1,0 +1,71 @@
+#include "timeline/SlotProvider.h"
+
+#include "store/Store.h"
+
+namespace tavrinel {
+namespace {
+
+constexpr const char* defaultSubtitle = "Widgets dos seus plugins";
+
+// The sample shown in the gallery for a slot that no plugin fills.
+PluginInfo samplePlugin() {
+    return PluginInfo{.id = "exemplo", .name = "Plugin", .icon = "\U0001F9E9"};
+}
+
+}  // namespace
+
+Entry SlotProvider::entry() const {
+    auto info = Store::plugin(slot_);
+    auto date = foundation::Date::now();
+    std::optional<WidgetContent> content;
+    if (info) {
+        content = Store::content(*info);
+    }
+    bool anyPlugin = info.has_value();
+    return Entry{date, std::move(info), std::move(content), anyPlugin, false};
+}
+
+void SlotProvider::getTimeline(const Context& /*context*/,
+                               std::function<void(widgetkit::Timeline<Entry>)> completion) const {
+    widgetkit::Timeline<Entry> timeline;
+    timeline.entries.push_back(entry());
+    auto reload = foundation::Date::now().addingTimeInterval(reloadInterval);
+    timeline.policy = widgetkit::TimelineReloadPolicy::after(reload);
+    completion(std::move(timeline));
+}
+
+void SlotProvider::getSnapshot(const Context& context,
+                               std::function<void(Entry)> completion) const {
+    Entry current = entry();
+    if (!context.isPreview) {
+        completion(std::move(current));
+        return;
+    }
+    // In the gallery, the real entry stands for the plugin only when it has something to show.
+    const auto& content = current.content;
+    bool hasTitle = content && content->title && !content->title->empty();
+    bool hasEmptyText = content && content->empty.has_value();
+    if (hasTitle || hasEmptyText) {
+        completion(std::move(current));
+    } else {
+        completion(placeholder(context));
+    }
+}
+
+Entry SlotProvider::placeholder(const Context& /*context*/) const {
+    auto found = Store::plugin(slot_);
+    auto date = foundation::Date::now();
+    const bool isPlaced = found.has_value();
+    PluginInfo info = isPlaced ? std::move(*found) : samplePlugin();
+    WidgetContent content{.plugin = info.id};
+    if (isPlaced) {
+        content.title = info.name;
+        content.subtitle = info.description ? *info.description : defaultSubtitle;
+    } else {
+        content.title = "Tavrinel";
+        content.subtitle = defaultSubtitle;
+    }
+    return Entry{date, std::move(info), std::move(content), true, true};
+}
+
+}  // namespace tavrinel
