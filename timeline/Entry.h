@@ -27,4 +27,13 @@ std::optional<nlohmann::ordered_json> toJSON(const Entry& entry);
 // `anyPlugin` defaults to whether `info` is present and `preview` to false.
 std::optional<Entry> entryFromJSON(std::string_view bytes);
 
+// The same, in the form the widget system asks for.
+inline bool fromJSON(std::string_view bytes, Entry& out) {
+    auto entry = entryFromJSON(bytes);
+    if (entry) {
+        out = std::move(*entry);
+    }
+    return entry.has_value();
+}
+
 }  // namespace tavrinel

@@ -4,6 +4,7 @@
 #include "timeline/Slot.h"
 #include "timeline/SlotConfiguration.h"
 #include "timeline/SlotProvider.h"
+#include "views/PluginWidgetView.h"
 
 #include <memory>
 
@@ -15,8 +16,11 @@ template <Slot S>
 struct PluginSlotWidget {
     widgetkit::WidgetConfiguration body() const {
         constexpr std::int64_t slot = S::number();
-        return widgetkit::StaticConfiguration<Entry>(widgetKind(slot),
-                                                     std::make_shared<const SlotProvider>(slot))
+        auto content = [](const Entry& entry, const widgetkit::EnvironmentValues& environment) {
+            return PluginWidgetView{environment.widgetFamily, entry, std::nullopt}.body();
+        };
+        return widgetkit::StaticConfiguration<Entry>(
+                   widgetKind(slot), std::make_shared<const SlotProvider>(slot), content)
             .configurationDisplayName(slotConfiguration::displayName(slot))
             .description(slotConfiguration::description(slot))
             .supportedFamilies(slotConfiguration::families(slot))

@@ -7,15 +7,19 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 
 namespace widgetkit {
 
-// An entry the system can hand over: it encodes itself as JSON (found by argument-dependent
-// lookup), absent when it cannot be written.
+// An entry the system can hand over: it encodes itself as JSON and reads itself back (both found
+// by argument-dependent lookup); toJSON is absent when the entry cannot be written, fromJSON
+// false when the text is no such entry.
 template <typename E>
-concept EncodableEntry = TimelineEntry<E> && requires(const E& entry) {
+concept EncodableEntry = TimelineEntry<E> &&
+    requires(const E& entry, E& out, std::string_view text) {
     { toJSON(entry) } -> std::convertible_to<std::optional<nlohmann::ordered_json>>;
+    { fromJSON(text, out) } -> std::same_as<bool>;
 };
 
 // A timeline entry of any widget kind, as the system side holds it.

@@ -1,7 +1,11 @@
 #include "platform/widgets/BundleMain.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/intents/PerformCommand.h"
+#include "platform/widgets/BundleRequest.h"
+#include "platform/widgets/WidgetRenderer.h"
 
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -12,70 +16,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view programName = "TavrinelWidgets";
-constexpr std::string_view usage =
-    "uso: TavrinelWidgets configurations | timeline <tipo> | snapshot <tipo> [--preview]"
-    " | placeholder <tipo> [--family small|medium|large]"
-    " | perform <intent> [--<parâmetro> <valor>]...";
 
-// A request that cannot be answered: one line for the caller, exit status 2.
-struct UsageError {
-    std::string message;
+// A request that was understood but could not be carried out: exit status 1.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
-
-struct Request {
-    std::string command;
-    std::string kind;
-    TimelineProviderContext context;
-};
-
-std::optional<WidgetFamily> parseFamily(std::string_view text) {
-    if (text == "small") {
-        return WidgetFamily::systemSmall;
-    }
-    if (text == "medium") {
-        return WidgetFamily::systemMedium;
-    }
-    if (text == "large") {
-        return WidgetFamily::systemLarge;
-    }
-    return familyNamed(text);
-}
-
-Request parseRequest(std::span<const std::string> arguments) {
-    if (arguments.empty()) {
-        throw UsageError{std::string(usage)};
-    }
-    Request request{arguments[0], {}, {}};
-    if (request.command == "configurations") {
-        if (arguments.size() > 1) {
-            throw UsageError{"opção inválida: " + arguments[1]};
-        }
-        return request;
-    }
-    if (request.command != "timeline" && request.command != "snapshot" &&
-        request.command != "placeholder") {
-        throw UsageError{"comando desconhecido: " + request.command};
-    }
-    if (arguments.size() < 2 || arguments[1].starts_with("--")) {
-        throw UsageError{"falta o tipo de widget (por exemplo tavrinel.slot.1)"};
-    }
-    request.kind = arguments[1];
-    for (std::size_t i = 2; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--preview" && request.command == "snapshot") {
-            request.context.isPreview = true;
-        } else if (option == "--family" && i + 1 < arguments.size()) {
-            auto family = parseFamily(arguments[++i]);
-            if (!family) {
-                throw UsageError{"tamanho desconhecido: " + arguments[i]};
-            }
-            request.context.family = *family;
-        } else {
-            throw UsageError{"opção inválida: " + option};
-        }
-    }
-    return request;
-}
 
 const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widgets,
                                     const std::string& kind) {
@@ -90,7 +35,7 @@ const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widg
 Json entryJSON(const AnyEntry& entry) {
     auto json = entry.json();
     if (!json) {
-        throw std::runtime_error("a entrada não pôde ser escrita em JSON");
+        throw Failure("a entrada não pôde ser escrita em JSON");
     }
     return std::move(*json);
 }
@@ -123,26 +68,73 @@ Json configurationsJSON(const std::vector<WidgetConfiguration>& widgets) {
     return list;
 }
 
-Json answer(const Request& request, const WidgetConfiguration& widget) {
+AnyEntry snapshotEntry(const WidgetConfiguration& widget, const TimelineProviderContext& context) {
+    auto entry = widget.snapshot(context);
+    if (!entry) {
+        throw Failure("o provedor não entregou o snapshot");
+    }
+    return std::move(*entry);
+}
+
+Timeline<AnyEntry> timelineOf(const WidgetConfiguration& widget,
+                              const TimelineProviderContext& context) {
+    auto timeline = widget.timeline(context);
+    if (!timeline || timeline->entries.empty()) {
+        throw Failure("o provedor não entregou a linha do tempo");
+    }
+    return std::move(*timeline);
+}
+
+Json answer(const BundleRequest& request, const WidgetConfiguration& widget) {
     if (request.command == "placeholder") {
         return entryJSON(widget.placeholder(request.context));
     }
     if (request.command == "snapshot") {
-        auto entry = widget.snapshot(request.context);
-        if (!entry) {
-            throw std::runtime_error("o provedor não entregou o snapshot");
-        }
-        return entryJSON(*entry);
+        return entryJSON(snapshotEntry(widget, request.context));
     }
-    auto timeline = widget.timeline(request.context);
-    if (!timeline) {
-        throw std::runtime_error("o provedor não entregou a linha do tempo");
-    }
+    auto timeline = timelineOf(widget, request.context);
     Json entries = Json::array();
-    for (const auto& entry : timeline->entries) {
+    for (const auto& entry : timeline.entries) {
         entries.push_back(entryJSON(entry));
     }
-    return Json{{"entries", std::move(entries)}, {"policy", policyJSON(timeline->policy)}};
+    return Json{{"entries", std::move(entries)}, {"policy", policyJSON(timeline.policy)}};
+}
+
+// The entry a render draws: the given file's, the gallery snapshot, or the timeline's current
+// one.
+AnyEntry entryToRender(const BundleRequest& request, const WidgetConfiguration& widget) {
+    if (request.entryFile) {
+        auto file = foundation::Data::contentsOfFile(*request.entryFile);
+        if (!file) {
+            throw Failure("não consegui ler " + *request.entryFile);
+        }
+        auto entry = widget.decodeEntry(file->view());
+        if (!entry) {
+            throw Failure(*request.entryFile + " não é uma entrada válida");
+        }
+        return std::move(*entry);
+    }
+    if (request.context.isPreview) {
+        return snapshotEntry(widget, request.context);
+    }
+    return std::move(timelineOf(widget, request.context).entries.front());
+}
+
+void writeOutput(const std::string& output, const std::string& bytes, std::ostream& out) {
+    if (output == "-") {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            throw Failure("não consegui escrever na saída padrão");
+        }
+        return;
+    }
+    std::ofstream file(output, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+        throw Failure("não consegui escrever " + output);
+    }
 }
 
 // Intents are performed through the registry's own command line.
@@ -163,12 +155,19 @@ int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* i
         return perform(*intents, arguments.subspan(1), err);
     }
     try {
-        Request request = parseRequest(arguments);
+        BundleRequest request = parseBundleRequest(arguments);
         auto widgets = body();
-        Json result = request.command == "configurations"
-                          ? configurationsJSON(widgets)
-                          : answer(request, findKind(widgets, request.kind));
-        out << result.dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
+        if (request.command == "configurations") {
+            out << configurationsJSON(widgets).dump() << '\n';
+        } else if (request.command == "render") {
+            const auto& widget = findKind(widgets, request.kind);
+            AnyEntry entry = entryToRender(request, widget);
+            writeOutput(request.output, render(widget, entry, request.render), out);
+        } else {
+            out << answer(request, findKind(widgets, request.kind))
+                       .dump(-1, ' ', false, Json::error_handler_t::strict)
+                << '\n';
+        }
         out.flush();
         return out ? 0 : 1;
     } catch (const UsageError& error) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ui/view/View.h"
 #include "platform/widgets/AnyEntry.h"
+#include "platform/widgets/Environment.h"
 #include "platform/widgets/Timeline.h"
 #include "platform/widgets/WidgetFamily.h"
 
@@ -24,15 +26,22 @@ struct WidgetConfiguration {
     // Absent when the provider broke its contract and never called its completion handler.
     std::function<std::optional<AnyEntry>(const TimelineProviderContext&)> snapshot;
     std::function<std::optional<Timeline<AnyEntry>>(const TimelineProviderContext&)> timeline;
+    // The view of an entry of this kind; an entry of another kind draws nothing.
+    std::function<ui::View(const AnyEntry&, const EnvironmentValues&)> content;
+    // An entry of this kind read from the JSON its toJSON wrote.
+    std::function<std::optional<AnyEntry>(std::string_view)> decodeEntry;
 };
 
-// A widget whose entries come from one provider, configured with chained modifiers:
-//   StaticConfiguration(kind, provider).configurationDisplayName(...).description(...)
+// A widget whose entries come from one provider and are drawn by `content`, configured with
+// chained modifiers: StaticConfiguration(kind, provider, content).configurationDisplayName(...)
 template <EncodableEntry E>
 class StaticConfiguration {
   public:
-    StaticConfiguration(std::string kind, std::shared_ptr<const TimelineProvider<E>> provider)
-        : provider_(std::move(provider)) {
+    using Content = std::function<ui::View(const E&, const EnvironmentValues&)>;
+
+    StaticConfiguration(std::string kind, std::shared_ptr<const TimelineProvider<E>> provider,
+                        Content content)
+        : provider_(std::move(provider)), content_(std::move(content)) {
         configuration_.kind = std::move(kind);
     }
 
@@ -81,12 +90,25 @@ class StaticConfiguration {
             });
             return result;
         };
+        erased.content = [content = content_](const AnyEntry& entry,
+                                              const EnvironmentValues& environment) {
+            const E* typed = entry.as<E>();
+            return typed ? content(*typed, environment) : ui::View();
+        };
+        erased.decodeEntry = [](std::string_view text) -> std::optional<AnyEntry> {
+            E entry{};
+            if (!fromJSON(text, entry)) {
+                return std::nullopt;
+            }
+            return AnyEntry(std::move(entry));
+        };
         return erased;
     }
 
   private:
     WidgetConfiguration configuration_;
     std::shared_ptr<const TimelineProvider<E>> provider_;
+    Content content_;
 };
 
 }  // namespace widgetkit

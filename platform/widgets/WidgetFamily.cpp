@@ -1,5 +1,7 @@
 #include "platform/widgets/WidgetFamily.h"
 
+#include "platform/widgets/Environment.h"
+
 #include <array>
 #include <utility>
 
@@ -30,6 +32,18 @@ std::optional<WidgetFamily> familyNamed(std::string_view text) {
         }
     }
     return std::nullopt;
+}
+
+ui::Size displaySize(WidgetFamily family) {
+    switch (family) {
+        case WidgetFamily::systemSmall:
+            return {170, 170};
+        case WidgetFamily::systemMedium:
+            return {364, 170};
+        case WidgetFamily::systemLarge:
+            return {364, 382};
+    }
+    return {};
 }
 
 }  // namespace widgetkit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui/text/TextMeasurer.h"
+
+namespace ui {
+
+// Measures text and symbols with Pango in the project's own font set (see FontLibrary).
+//
+// Text is Inter at the requested size and weight, with emoji from Noto Color Emoji; lines are
+// spaced by SystemFontMetrics and the height of a text is rounded up to the pixel grid of the
+// scale it will be drawn at, as the platform reports it. A text is as wide as its widest line:
+// within the width given, except for what cannot be cut (a grapheme wider than the room, or the
+// ellipsis alone when not even one grapheme fits before it). The rasteriser lays every DrawText
+// out again through the same code at the width it was measured at, so both break the same
+// lines; laid out at its own reported width, a text that fitted keeps its lines too.
+//
+// Symbols are Material Icons glyphs: a symbol in a font of size S measures S tall, and as wide
+// as its glyphs' proportions make it, with its baseline set so that it sits centred on the
+// capitals of a text of the same size.
+//
+// Safe to use from several threads; the first use in a process loads the fonts.
+class PangoTextMeasurer final : public TextMeasurer {
+  public:
+    // `scale`: device pixels per point of the drawing the measures are for.
+    explicit PangoTextMeasurer(double scale = 2);
+
+    TextMetrics measure(const TextRequest& request) const override;
+    std::optional<SymbolMetrics> measureSymbol(std::string_view systemName,
+                                               const Font& font) const override;
+
+  private:
+    double scale_;
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ui/text/TextMeasurer.h"
+
+#include <pango/pango.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui::raster {
+
+// A text broken into the lines it is drawn in, shared by measurement and drawing so that both
+// arrive at the same lines.
+//
+// Lines are spaced by the system font model (SystemFontMetrics), not by the fonts Pango picks,
+// so an emoji or a fallback glyph never changes the height of a line. When the request has a
+// line limit and the text needs more lines, the last kept line is laid out again from the rest
+// of the text and cut at its tail with an ellipsis, after the last grapheme that leaves room for
+// it (spaces before the ellipsis are dropped).
+//
+// Build and use it with FontLibrary::lock() held.
+class TextLayout {
+  public:
+    struct Line {
+        PangoLayoutLine* line = nullptr;  // owned by one of the layouts below
+        double width = 0;                 // logical width in points
+        double originX = 0;               // where the line's origin lies from its logical left edge
+    };
+
+    explicit TextLayout(const TextRequest& request);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    const std::vector<Line>& lines() const { return lines_; }
+    int lineCount() const { return static_cast<int>(lines_.size()); }
+    bool truncated() const { return truncated_; }
+    double size() const { return size_; }
+    // The widest line. It may be wider than the width given: a grapheme too wide for it, or an
+    // ellipsis alone, is not cut.
+    double width() const;
+    // From the top of the text to the baseline of line `index`.
+    double baseline(int index) const;
+    // Unrounded height of all lines.
+    double height() const;
+
+    // A layout width in Pango units for a width in points. Rounded to the nearest unit so that
+    // a width that went through a little arithmetic still gives the same breaks.
+    static int pangoWidth(double points);
+
+  private:
+    PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
+    void layOut(const TextRequest& request);
+    void layOutWithoutRoom(const TextRequest& request);
+    // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
+    PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
+    void addLine(PangoLayout* layout, int index);
+
+    std::string validText_;  // the request's text made valid UTF-8, when it was not
+    double size_ = 0;
+    std::optional<double> maxWidth_;
+    PangoLayout* full_ = nullptr;
+    PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
+    std::vector<Line> lines_;
+    bool truncated_ = false;
+};
+
+}  // namespace ui::raster

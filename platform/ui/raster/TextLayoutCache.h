@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/ui/raster/TextLayout.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace ui::raster {
+
+// Recently laid-out texts by their request. Layout measures a text several times while stacks
+// share out space, and the rasteriser lays it out once more to draw it; shaping each distinct
+// request once saves most of that work. Bounded: when full it starts again empty.
+//
+// Use it with FontLibrary::lock() held.
+class TextLayoutCache {
+  public:
+    static constexpr std::size_t capacity = 256;
+
+    std::shared_ptr<const TextLayout> layout(const TextRequest& request);
+    void clear() { entries_.clear(); }
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    struct Key {
+        std::string text;
+        double size;
+        int weight;
+        double tracking;
+        int lineLimit;
+        std::optional<double> maxWidth;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    std::unordered_map<Key, std::shared_ptr<const TextLayout>, KeyHash> entries_;
+};
+
+}  // namespace ui::raster
