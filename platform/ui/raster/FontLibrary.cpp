@@ -24,10 +24,37 @@ constexpr std::string_view emojiFile = "/usr/share/fonts/truetype/noto/NotoColor
 constexpr std::string_view symbolFile =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
-// The one rule of our configuration: colour emoji come as bitmaps of one size (Noto Color Emoji
-// holds 109-pixel glyphs), which must be scaled to the size asked for.
+// The rules of our configuration.
+//
+// Emoji that plugins use as icons (sun, hearts, warning sign, ...) are drawn in colour, as the
+// platform's system font, which has no such glyphs, leaves them to the emoji font. Inter has
+// plain drawings of a few: they are taken out of its character map. The emoji font is said to
+// cover the emoji presentation selector U+FE0F, which its map lacks, because Pango gives a
+// character and its selector only to a font that covers both; the shaper hides the selector as
+// it hides any default-ignorable character without a glyph.
+//
+// Colour emoji come as bitmaps of one size (Noto Color Emoji holds 109-pixel glyphs), which must
+// be scaled to the size asked for.
 constexpr const char* configuration = R"(<?xml version="1.0"?>
 <fontconfig>
+  <match target="scan">
+    <test name="family"><string>Inter</string></test>
+    <edit name="charset" mode="assign">
+      <minus>
+        <name>charset</name>
+        <charset>
+          <int>0x23CF</int> <int>0x24C2</int> <int>0x2600</int> <int>0x2665</int>
+          <int>0x26A0</int> <int>0x2764</int> <int>0x2B06</int> <int>0x2B1C</int>
+        </charset>
+      </minus>
+    </edit>
+  </match>
+  <match target="scan">
+    <test name="family"><string>Noto Color Emoji</string></test>
+    <edit name="charset" mode="assign">
+      <plus><name>charset</name><charset><int>0xFE0F</int></charset></plus>
+    </edit>
+  </match>
   <match target="font">
     <test name="outline" compare="eq"><bool>false</bool></test>
     <edit name="pixelsizefixupfactor" mode="assign">

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -164,6 +165,25 @@ std::shared_ptr<imaging::Bitmap> bitmapOf(int width, int height,
     bitmap->pixels.resize(argb.size() * 4);
     std::memcpy(bitmap->pixels.data(), argb.data(), bitmap->pixels.size());
     return bitmap;
+}
+
+// Icons such as the sun or a heart come in colour, as on the platform, whether or not the text
+// asks for emoji presentation, even though the text font has plain drawings of them.
+TEST(Render, PictographsAreDrawnInColour) {
+    for (const char* text : {"\u2600\uFE0F", "\u2600", "\u2764\uFE0F", "\u26A0"}) {
+        draw::DrawText icon{
+            .frame = {0, 0, 40, 40}, .text = text, .font = Font::system(24), .color = {0, 0, 0, 1}};
+        auto bitmap = renderBitmap(listOf({40, 40}, {icon}), squareAt1);
+        int coloured = 0;
+        for (int y = 0; y < bitmap.height; ++y) {
+            for (int x = 0; x < bitmap.width; ++x) {
+                Pixel p = pixelAt(bitmap, x, y);
+                coloured +=
+                    std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue}) > 60;
+            }
+        }
+        EXPECT_GT(coloured, 20) << text;  // black text would have no coloured pixel at all
+    }
 }
 
 TEST(Render, ImagesStretchToTheirFrame) {
