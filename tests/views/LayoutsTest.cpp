@@ -498,15 +498,13 @@ TEST_F(LayoutsTest, MediaBarAndPictureArea) {
             auto rule = ofType(overlays[0], "Rectangle");
             ASSERT_EQ(rule.size(), 1u);
             EXPECT_EQ(rule[0]["fill"], "#2747C8");
-            EXPECT_EQ(frameOf(rule[0]).y, barTop);
-            EXPECT_EQ(frameOf(rule[0]).height, 2);
             auto bar = findAll(widget.tree, [&](const Json& n) {
                 return n["type"] == "Color" && n["fill"] == "#FAFBFE";
             });
             ASSERT_EQ(bar.size(), 1u);
-            EXPECT_EQ(frameOf(bar[0]).y, barTop);
-            EXPECT_EQ(frameOf(bar[0]).height, barHeight);
-            EXPECT_EQ(frameOf(rule[0]).width, frameOf(bar[0]).width);
+            // Full width even when no control is left in the small size.
+            EXPECT_EQ(frameOf(bar[0]), (ui::Rect{0, barTop, width, barHeight}));
+            EXPECT_EQ(frameOf(rule[0]), (ui::Rect{0, barTop, width, 2}));
 
             auto links = ofType(widget.tree, "Link");
             if (!withControls) {
