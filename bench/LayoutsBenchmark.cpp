@@ -4,9 +4,13 @@
 // sits beside the medium card without one, its baseline: the goal is within 1.5 times of it. The
 // thumbnails alone are timed too, since decoding the picture is what an image adds.
 //
+// libvips decodes in a worker thread of its own, so CPU times are the whole process's; on a
+// shared machine the wall times also count waits for a core.
+//
 // The picture is the demo cover the host publishes (1800 x 1200 JPEG, 340 KB), copied into a
-// temporary group container. Every render starts without shaped texts from the one before, as a
-// new entry does.
+// temporary group container; a 128 x 128 JPEG (6 KB) shows what the layout costs when the
+// picture is already about the size it is drawn at. Every render starts without shaped texts from
+// the one before, as a new entry does.
 
 #include "platform/ui/draw/LayoutResult.h"
 #include "platform/ui/raster/FontLibrary.h"
@@ -49,6 +53,7 @@ class BenchDataHome {
             home_ / "group-containers" / tavrinel::build::appGroupIdentifier / "widgets";
         fs::create_directories(widgets);
         fs::copy_file(TAVRINEL_BENCH_COVER, widgets / "capa.jpg");
+        fs::copy_file(TAVRINEL_BENCH_SMALL_PICTURE, widgets / "pequena.jpg");
         ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
     }
     ~BenchDataHome() {
@@ -92,6 +97,8 @@ struct Case {
 std::vector<Case> cases() {
     WidgetContent withImage = podcastContent();
     withImage.image = "capa.jpg";
+    WidgetContent withSmallImage = podcastContent();
+    withSmallImage.image = "pequena.jpg";
     WidgetContent media = withImage;
     media.style = "media";
     WidgetContent weather = {
@@ -115,6 +122,7 @@ std::vector<Case> cases() {
         {"MediumWithImage", WidgetFamily::systemMedium, entry(podcasts, withImage)},
         {"LargeWithoutImage", WidgetFamily::systemLarge, entry(podcasts, podcastContent())},
         {"LargeWithImage", WidgetFamily::systemLarge, entry(podcasts, withImage)},
+        {"LargeWithSmallImage", WidgetFamily::systemLarge, entry(podcasts, withSmallImage)},
         {"MediaSmall", WidgetFamily::systemSmall, entry(podcasts, media)},
         {"MediaMedium", WidgetFamily::systemMedium, entry(podcasts, media)},
         {"MediaLarge", WidgetFamily::systemLarge, entry(podcasts, media)},
@@ -153,7 +161,8 @@ void EncodePNG(benchmark::State& state, const Case& c) {
     state.counters["KiB"] = double(ui::raster::encodePNG(bitmap).size()) / 1024;
 }
 
-// The thumbnails the layouts ask for: 360 pixels for artwork, 900 for the media picture.
+// The thumbnails of the cover the layouts ask for: 360 pixels for artwork, 900 for the media
+// picture.
 void Thumbnail(benchmark::State& state) {
     const std::optional<std::string> name = "capa.jpg";
     for (auto _ : state) {
@@ -179,6 +188,7 @@ int main(int argc, char** argv) {
     for (const Case& c : all) {
         benchmark::RegisterBenchmark((std::string("LayoutAndRaster/") + c.name).c_str(),
                                      LayoutAndRaster, c)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
     }
     for (const Case& c : all) {
@@ -188,6 +198,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Thumbnail", Thumbnail)
         ->Arg(360)
         ->Arg(900)
+        ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
