@@ -119,8 +119,12 @@ View PluginWidgetView::media() const {
             barItems.push_back(Spacer(0));
         }
     }
+    // The row spans the bar even when no control is left (the small size filters them all
+    // out): an empty row would shrink the bar, and its top rule, to the width of its padding.
+    // With controls or titles the row already takes the whole width, so nothing else moves.
     View controlBar =
         HStack(VerticalAlignment::center, 4, std::move(barItems))
+            .frame(FlexibleFrame{.maxWidth = infinity})
             .padding(Edges::horizontal, 10)
             .frame(std::nullopt, isSmall ? 44 : 50)
             .background(glaze())

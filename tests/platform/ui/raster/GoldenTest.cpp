@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -438,44 +436,7 @@ class GoldenTest : public ::testing::TestWithParam<Golden> {
 
 TEST_P(GoldenTest, MatchesTheStoredImage) {
     const auto& golden = GetParam();
-    const auto png = renderPNG(golden.make(), {.scale = 2});
-    const auto path = goldenFolder / (std::string(golden.name) + ".png");
-    const char* update = std::getenv("TAVRINEL_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(goldenFolder);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        GTEST_SKIP() << "rewrote " << path;
-    }
-
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << "no golden image " << path << "; run with TAVRINEL_UPDATE_GOLDENS=1";
-    std::string stored((std::istreambuf_iterator<char>(file)), {});
-    auto expected = testing::decodePNG(stored.data(), stored.size());
-    auto actual = testing::decodePNG(png.data(), png.size());
-    ASSERT_TRUE(expected && actual);
-    ASSERT_EQ(actual->width, expected->width);
-    ASSERT_EQ(actual->height, expected->height);
-
-    // Tolerant of small shifts in antialiasing between library builds, not of anything moved.
-    int differing = 0;
-    for (std::size_t i = 0; i < actual->bytes.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            worst = std::max(worst, std::abs(int(actual->bytes[i + c]) - expected->bytes[i + c]));
-        }
-        if (worst > 24)
-            ++differing;
-    }
-    const int pixels = actual->width * actual->height;
-    if (differing > pixels / 1000) {
-        const auto failed = std::filesystem::path(::testing::TempDir()) /
-                            (std::string(golden.name) + ".actual.png");
-        std::ofstream(failed, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        ADD_FAILURE() << differing << " of " << pixels << " pixels differ from " << path
-                      << "; this rendering is in " << failed;
-    }
+    testing::expectMatchesGolden(renderPNG(golden.make(), {.scale = 2}), goldenFolder, golden.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
