@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -87,6 +88,49 @@ TEST_F(ExtensionCommandsTest, ConfigurationsInSlotOrder) {
                                 {"contentMarginsDisabled", true}}));
     EXPECT_EQ(widgets[6]["supportedFamilies"], (json{"systemLarge", "systemMedium"}));
     EXPECT_EQ(run({"configurations", "tavrinel.slot.1"}).exitStatus, 2);
+}
+
+TEST_F(ExtensionCommandsTest, RenderDrawsTheSlotsEntry) {
+    json tree = runJSON({"render", "tavrinel.slot.3", "--family", "small", "--appearance", "dark",
+                         "--format", "tree", "-o", "-"});
+    EXPECT_EQ(tree["family"], "systemSmall");
+    EXPECT_EQ(tree["size"], (json{170.0, 170.0}));
+    EXPECT_EQ(tree["appearance"], "dark");
+    EXPECT_EQ(tree["widgetURL"], "tavrinel://widget/downloads");
+
+    auto png = run({"render", "tavrinel.slot.4", "--family", "large", "--scale", "1", "--format",
+                    "png", "-o", "-"});
+    EXPECT_EQ(png.exitStatus, 0) << png.standardError;
+    EXPECT_TRUE(png.standardOutput.starts_with("\x89PNG\r\n\x1a\n"));
+
+    auto file = group.dataHome() / "gallery.svg";
+    auto svg = run({"render", "tavrinel.slot.6", "--family", "medium", "--preview", "--format",
+                    "svg", "-o", file.string()});
+    EXPECT_EQ(svg.exitStatus, 0) << svg.standardError;
+    EXPECT_NE(testsupport::readFile(file).find("<svg"), std::string::npos);
+
+    // An entry of one's own, as the timeline writes it.
+    auto entryFile = group.dataHome() / "entry.json";
+    std::ofstream(entryFile) << R"({"date":0,"info":{"id":"x y","name":"Teste"},)"
+                             << R"("content":{"plugin":"x y","running":true,"title":"Olá"}})";
+    json own = runJSON({"render", "tavrinel.slot.1", "--family", "medium", "--entry",
+                        entryFile.string(), "--format", "tree", "-o", "-"});
+    EXPECT_EQ(own["widgetURL"], "tavrinel://widget/x%20y");
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"render", "tavrinel.slot.1", "--format", "png", "-o", "-"},
+          {"render", "tavrinel.slot.1", "--family", "small", "-o", "-"},
+          {"render", "tavrinel.slot.1", "--family", "small", "--format", "gif", "-o", "-"},
+          {"render", "tavrinel.slot.1", "--family", "small", "--format", "png"},
+          {"render", "tavrinel.slot.1", "--family", "small", "--format", "png", "--scale", "4",
+           "-o", "-"}}) {
+        EXPECT_EQ(run(bad).exitStatus, 2);
+    }
+    std::ofstream(entryFile) << "{";
+    EXPECT_EQ(run({"render", "tavrinel.slot.1", "--family", "small", "--entry", entryFile.string(),
+                   "--format", "tree", "-o", "-"})
+                  .exitStatus,
+              1);
 }
 
 TEST_F(ExtensionCommandsTest, PerformLeavesACommandFileForTheHost) {

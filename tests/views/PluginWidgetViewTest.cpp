@@ -1,0 +1,211 @@
+#include "tests/support/TemporaryAppGroup.h"
+#include "tests/views/WidgetTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace tavrinel;
+using testsupport::layOutWidget;
+using widgetkit::WidgetFamily;
+using Json = nlohmann::ordered_json;
+
+const std::string removedText = "Este plugin foi removido. Instale de novo pela Loja do Tavrinel.";
+
+PluginInfo plugin(std::string id = "notas") {
+    return PluginInfo{.id = std::move(id), .slot = 1, .name = "Notas"};
+}
+
+WidgetContent live(std::optional<std::string> title = "Lista",
+                   std::optional<std::string> subtitle = std::nullopt) {
+    return WidgetContent{.plugin = "notas", .running = true, .title = title, .subtitle = subtitle};
+}
+
+bool containsInOrder(const std::vector<std::string>& texts,
+                     const std::vector<std::string>& wanted) {
+    auto at = texts.begin();
+    for (const auto& text : wanted) {
+        at = std::find(at, texts.end(), text);
+        if (at == texts.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The accent stripe along the top of the standard card, or null in the media layout.
+Json stripe(const testsupport::WidgetTree& tree) {
+    auto found = tree.nodes([](const Json& node) {
+        return node.value("type", "") == "Rectangle" && node["frame"][1] == 0.0 &&
+               node["frame"][3] == 4.0;
+    });
+    return found.empty() ? Json() : found.front();
+}
+
+// The dispatch: which state or layout an entry shows, told by the texts it draws.
+TEST(PluginWidgetView, ChoosesTheStateOrLayout) {
+    struct Case {
+        const char* name;
+        Entry entry;
+        WidgetFamily family;
+        std::vector<std::string> texts;  // must appear, in this order
+        bool media = false;
+    };
+    WidgetContent mediaContent = live("Águas de Março");
+    mediaContent.style = "media";
+    WidgetContent capitalMedia = mediaContent;
+    capitalMedia.style = "Media";
+    WidgetContent stoppedMedia = mediaContent;
+    stoppedMedia.running = false;
+    WidgetContent noted = live();
+    noted.running = false;
+    noted.note = "Pausado";
+    WidgetContent emptyNote = noted;
+    emptyNote.note = "";
+    WidgetContent ownEmptyText = live(std::nullopt);
+    ownEmptyText.empty = "Sem itens";
+    WidgetContent blankEmptyText = live(std::nullopt);
+    blankEmptyText.empty = "";
+
+    const Case cases[] = {
+        {"no plugin",
+         Entry{.content = live()},
+         WidgetFamily::systemMedium,
+         {"Tavrinel", removedText}},
+        {"no content",
+         Entry{.info = plugin(), .anyPlugin = true},
+         WidgetFamily::systemMedium,
+         {"NOTAS", "Tavrinel fechado", "Toque para abrir o Tavrinel."}},
+        {"note replaces the closed title",
+         Entry{.info = plugin(), .content = noted},
+         WidgetFamily::systemSmall,
+         {"NOTAS", "Pausado", "Toque para abrir o Tavrinel."}},
+        {"empty note",
+         Entry{.info = plugin(), .content = emptyNote},
+         WidgetFamily::systemLarge,
+         {"Tavrinel fechado"}},
+        {"preview without content",
+         Entry{.info = plugin(), .preview = true},
+         WidgetFamily::systemMedium,
+         {"NOTAS", "Nada para mostrar agora."}},
+        {"no body, own empty text",
+         Entry{.info = plugin(), .content = ownEmptyText},
+         WidgetFamily::systemMedium,
+         {"NOTAS", "Sem itens"}},
+        {"no body, empty empty text",
+         Entry{.info = plugin(), .content = blankEmptyText},
+         WidgetFamily::systemMedium,
+         {"Nada para mostrar agora."}},
+        {"subtitle alone is a body",
+         Entry{.info = plugin(), .content = live("", "x")},
+         WidgetFamily::systemMedium,
+         {"NOTAS", "x"}},
+        {"style Media is not media",
+         Entry{.info = plugin(), .content = capitalMedia},
+         WidgetFamily::systemLarge,
+         {"NOTAS", "Águas de Março"}},
+        {"stopped media",
+         Entry{.info = plugin(), .content = stoppedMedia},
+         WidgetFamily::systemMedium,
+         {"Tavrinel fechado"}},
+        {"media",
+         Entry{.info = plugin(), .content = mediaContent},
+         WidgetFamily::systemSmall,
+         {},
+         true},
+        {"media in large",
+         Entry{.info = plugin(), .content = mediaContent},
+         WidgetFamily::systemLarge,
+         {"Águas de Março"},
+         true},
+        {"media preview",
+         Entry{.info = plugin(), .content = capitalMedia, .preview = true},
+         WidgetFamily::systemMedium,
+         {"NOTAS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginWidgetView view{c.family, c.entry};
+        auto tree = layOutWidget(view);
+        EXPECT_TRUE(containsInOrder(tree.texts(), c.texts)) << tree.json.dump();
+        EXPECT_EQ(view.isMedia(), c.media);
+        EXPECT_EQ(stripe(tree).is_null(), c.media);
+        EXPECT_EQ(tree.json["containerBackground"]["fill"], "#FAFBFE");
+    }
+}
+
+TEST(PluginWidgetView, AccentPrefersTheContentAndFallsBackToCobalt) {
+    struct Case {
+        std::optional<std::string> contentAccent;
+        std::optional<std::string> infoAccent;
+        const char* light;
+        const char* dark;
+    };
+    const Case cases[] = {
+        {"#2747C8", std::nullopt, "#2747C8", "#8DA4FF"},  // the product's own colour adapts
+        {"#2747c8", "#000000", "#2747C8", "#8DA4FF"},
+        {"#2747c9", std::nullopt, "#2747C9", "#2747C9"},  // any other colour stays fixed
+        {std::nullopt, "#ff0000", "#FF0000", "#FF0000"},
+        {"red", "#ff0000", "#2747C8", "#8DA4FF"},  // the content's text is taken, then falls back
+        {std::nullopt, std::nullopt, "#2747C8", "#8DA4FF"},
+        {" #2747c8", std::nullopt, "#2747C8", "#8DA4FF"},  // not accepted: cobalt as fallback
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentAccent.value_or("(none)"));
+        PluginInfo info = plugin();
+        info.accent = c.infoAccent;
+        WidgetContent content = live();
+        content.accent = c.contentAccent;
+        PluginWidgetView view{WidgetFamily::systemMedium,
+                              Entry{.info = info, .content = content, .anyPlugin = true}};
+        EXPECT_EQ(stripe(layOutWidget(view, ui::Appearance::light))["fill"], c.light);
+        EXPECT_EQ(stripe(layOutWidget(view, ui::Appearance::dark))["fill"], c.dark);
+    }
+}
+
+TEST(PluginWidgetView, LinksNameThePluginAndTheAction) {
+    struct Case {
+        Entry entry;
+        std::optional<std::string> action;
+        const char* url;
+    };
+    const Case cases[] = {
+        {Entry{.info = plugin("notes")}, std::nullopt, "tavrinel://widget/notes"},
+        {Entry{.info = plugin("notes")}, "open", "tavrinel://widget/notes/open"},
+        {Entry{.info = plugin("a b")}, "x", "tavrinel://widget/a%20b/x"},
+        {Entry{.info = plugin("fotos/viagem")}, "próxima",
+         "tavrinel://widget/fotos/viagem/pr%C3%B3xima"},
+        {Entry{.content = WidgetContent{.plugin = "p"}}, std::nullopt, "tavrinel://widget/p"},
+        {Entry{}, std::nullopt, "tavrinel://widget/"},
+        {Entry{}, "", "tavrinel://widget//"},
+    };
+    for (const auto& c : cases) {
+        PluginWidgetView view{WidgetFamily::systemSmall, c.entry};
+        EXPECT_EQ(view.link(c.action), c.url);
+    }
+}
+
+// A click opens the innermost link under the pointer, and the widget's own link elsewhere.
+TEST(PluginWidgetView, ButtonsOpenTheirActionsAndTheRestOpensTheWidget) {
+    WidgetContent content = live();
+    content.actions = std::vector<Action>{{"nova", "Nova", "plus"}, {"abrir", "Abrir"}};
+    for (auto family :
+         {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+        PluginWidgetView view{family, Entry{.info = plugin(), .content = content}};
+        auto tree = layOutWidget(view);
+        auto links = tree.ofType("Link");
+        ASSERT_EQ(links.size(), 2u);
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const auto& frame = links[i]["frame"];
+            ui::Point centre{frame[0].get<double>() + frame[2].get<double>() / 2,
+                             frame[1].get<double>() + frame[3].get<double>() / 2};
+            EXPECT_EQ(tree.result.hitTest(centre),
+                      "tavrinel://widget/notas/" + content.actions->at(i).id);
+        }
+        EXPECT_EQ(tree.result.hitTest({20, 20}), "tavrinel://widget/notas");
+    }
+}
+
+}  // namespace
