@@ -30,7 +30,11 @@ function(tavrinel_target_defaults target)
         -Wall -Wextra -Wpedantic -Wshadow -Wimplicit-fallthrough -Wformat=2 -Wundef
         $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
         # Designated initialisers leave optional fields out on purpose.
-        -Wno-missing-field-initializers)
+        -Wno-missing-field-initializers
+        # GCC 12's -Wrestrict misfires on std::string concatenation once inlined at -O2 and above
+        # (a known false positive of that release), which would fail every optimised build with
+        # warnings as errors.
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
     if(TAVRINEL_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

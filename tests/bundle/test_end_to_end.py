@@ -1,0 +1,208 @@
+"""The road of an update through the assembled bundle, end to end.
+
+The bundle's launcher starts the demo host with a throw-away home; the host publishes; the
+bundle's own widget extension offers the host's plugins in its gallery and draws what they
+published; the extension performs an action as the system would, the host carries it out and
+removes the command file, and the next drawing shows the effect; when the host ends, the widgets
+show it closed.
+
+TAVRINEL_BUNDLE_EXPECTATIONS names the JSON file of expectations that CMake writes."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from test_bundle import CONTENTS, EXPECT, GROUP, LAUNCHER, sanitizer_environment
+
+EXTENSION = CONTENTS / "PlugIns" / "TavrinelWidgets.appex" / "Contents" / "MacOS" / "TavrinelWidgets"
+FAMILIES = {"small": "systemSmall", "medium": "systemMedium", "large": "systemLarge"}
+# Seconds since 1970 with three decimals, a hyphen, an upper-case UUID.
+COMMAND_FILE = re.compile(r"\d{10}\.\d{3}-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}"
+                          r"-[0-9A-F]{12}\.json")
+# Every wait is bounded; a host that a failed run leaves behind ends by itself after this long.
+WAIT_SECONDS = 30
+HOST_SECONDS = 60
+
+
+def link(plugin_id, action=None):
+    return f"tavrinel://widget/{plugin_id}" + (f"/{action}" if action is not None else "")
+
+
+def walk(node):
+    yield node
+    for child in node.get("children", []):
+        yield from walk(child)
+
+
+def texts(tree):
+    return [node["text"] for node in walk(tree["root"]) if "text" in node]
+
+
+def links(tree):
+    return [node["url"] for node in walk(tree["root"]) if node["type"] == "Link"]
+
+
+@unittest.skipUnless(EXPECT["extensionBuilt"], "the widget extension is not part of this build")
+class HostRoad(unittest.TestCase):
+    def setUp(self):
+        home = tempfile.TemporaryDirectory()
+        self.addCleanup(home.cleanup)
+        self.home = Path(home.name)
+        # A data home apart from HOME: both sides have to follow XDG_DATA_HOME to meet.
+        self.root = self.home / "data" / "group-containers" / GROUP
+        self.widgets = self.root / "widgets"
+        self.actions = self.root / "actions"
+        self.environment = sanitizer_environment({
+            "HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
+            "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+            "TAVRINEL_DEMO_SECONDS": str(HOST_SECONDS)})
+        self.log = self.home / "host.log"
+        with open(self.log, "w") as log:
+            self.host = subprocess.Popen([str(LAUNCHER)], cwd=self.home, env=self.environment,
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.addCleanup(self.stop_host)
+
+    def stop_host(self):
+        if self.host.poll() is None:
+            self.host.send_signal(signal.SIGTERM)
+            try:
+                self.host.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.host.kill()
+                self.host.wait()
+        return self.host.returncode
+
+    def wait_until(self, condition, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not condition():
+            if self.host.poll() is not None:
+                self.fail(f"the host ended (status {self.host.returncode}) before {what}; "
+                          f"its log:\n{self.log.read_text()}")
+            if time.monotonic() > deadline:
+                self.fail(f"waited {WAIT_SECONDS} s in vain for {what}; "
+                          f"the host's log:\n{self.log.read_text()}")
+            time.sleep(0.05)
+
+    def extension(self, *arguments):
+        result = subprocess.run([str(EXTENSION), *arguments], env=self.environment,
+                                capture_output=True, timeout=WAIT_SECONDS)
+        self.assertEqual((result.returncode, result.stderr.decode()), (0, ""),
+                         f"TavrinelWidgets {' '.join(arguments)}")
+        return result.stdout
+
+    def render(self, slot, family="medium"):
+        return json.loads(self.extension("render", f"tavrinel.slot.{slot}", "--family", family,
+                                         "--format", "tree", "-o", "-"))
+
+    def content_bytes(self, plugin_id):
+        return (self.widgets / f"{plugin_id}.json").read_bytes()
+
+    def render_published(self, plugin):
+        """The medium tree of the plugin's slot, and the content it was drawn from. The host keeps
+        rewriting contents (a download moves on at every tick), so a drawing counts only when
+        the content file held still around it."""
+        drawn = {}
+
+        def held_still():
+            before = self.content_bytes(plugin["id"])
+            drawn["tree"] = self.render(plugin["slot"])
+            drawn["content"] = before
+            return self.content_bytes(plugin["id"]) == before
+
+        self.wait_until(held_still, f"{plugin['id']}.json to hold still for one drawing")
+        return drawn["tree"], json.loads(drawn["content"])
+
+    def assertDrawsContent(self, tree, plugin, content):
+        """The medium card, or the media player, shows the published texts and opens the
+        plugin's links."""
+        shown = texts(tree)
+        self.assertEqual(tree["widgetURL"], link(plugin["id"]))
+        for field in ("title", "subtitle"):
+            if content.get(field):
+                self.assertIn(content[field], shown, field)
+        actions = content.get("actions", [])
+        self.assertEqual(links(tree), [link(plugin["id"], action["id"]) for action in actions[:4]])
+        if content.get("style") == "media":
+            return
+        self.assertIn(plugin["name"].upper(), shown)
+        if "image" not in content:
+            for row in content.get("lines", [])[:2]:
+                self.assertIn(row["text"], shown)
+                if row.get("detail"):
+                    self.assertIn(row["detail"], shown)
+
+    def test_publish_draw_act_and_close(self):
+        index = self.widgets / "index.json"
+        self.wait_until(index.exists, "the index file")
+        plugins = json.loads(index.read_text(encoding="utf-8"))["plugins"]
+        self.assertEqual(sorted(plugin["slot"] for plugin in plugins), [1, 2, 3, 4])
+        self.wait_until(lambda: all((self.widgets / f"{p['id']}.json").exists() for p in plugins),
+                        "every placed plugin's content file")
+        by_slot = {plugin["slot"]: plugin for plugin in plugins}
+
+        # The gallery offers the host's plugins by their names, descriptions and sizes.
+        gallery = json.loads(self.extension("configurations"))
+        self.assertEqual([widget["kind"] for widget in gallery],
+                         [f"tavrinel.slot.{slot}" for slot in range(1, 9)])
+        for slot, widget in enumerate(gallery, start=1):
+            with self.subTest(gallery=widget["kind"]):
+                plugin = by_slot.get(slot)
+                if plugin is None:
+                    self.assertEqual((widget["displayName"], widget["description"],
+                                      widget["supportedFamilies"]), ("Plugin", "", []))
+                    continue
+                self.assertEqual(widget["displayName"], f"{plugin['icon']} {plugin['name']}")
+                self.assertEqual(widget["description"], plugin["description"])
+                sizes = plugin.get("sizes", list(FAMILIES))
+                self.assertEqual(widget["supportedFamilies"], [FAMILIES[size] for size in sizes])
+
+        # Each slot draws what its plugin published.
+        for plugin in plugins:
+            with self.subTest(slot=plugin["slot"], plugin=plugin["id"]):
+                tree, content = self.render_published(plugin)
+                self.assertIs(content["running"], True)
+                self.assertDrawsContent(tree, plugin, content)
+        downloads = next(plugin for plugin in plugins if plugin["id"] == "downloads")
+        tree, _ = self.render_published(downloads)
+        self.assertEqual(links(tree)[0], link("downloads", "pausar"))
+
+        # The extension performs the pause button's action the way the system would.
+        self.extension("perform", "RunPluginAction", "--plugin", "downloads", "--action", "pausar")
+        carried_out = re.compile(r"comando (\S+): downloads → pausar$", re.MULTILINE)
+        self.wait_until(lambda: carried_out.search(self.log.read_text()),
+                        "the host to carry out the command")
+        name = carried_out.search(self.log.read_text()).group(1)
+        self.assertRegex(name, COMMAND_FILE)
+        self.assertFalse((self.actions / name).exists(), "the host left the command file")
+        self.assertEqual(sorted(path.name for path in self.actions.iterdir()), [],
+                         "something is left in actions/")
+
+        # Paused, the download holds still; the next drawing shows the paused state and offers
+        # to continue.
+        self.wait_until(lambda: json.loads(self.content_bytes("downloads"))["actions"][0]["id"]
+                        == "continuar", "the host to publish the paused download")
+        tree, content = self.render_published(downloads)
+        self.assertTrue(content["subtitle"].endswith("· pausado"), content["subtitle"])
+        self.assertDrawsContent(tree, downloads, content)
+        self.assertEqual(links(tree)[0], link("downloads", "continuar"))
+
+        # Ended, the host leaves every widget showing it closed, with its note.
+        self.assertEqual(self.stop_host(), 0, self.log.read_text())
+        for plugin in plugins:
+            with self.subTest(closed=plugin["id"]):
+                content = json.loads(self.content_bytes(plugin["id"]))
+                self.assertIs(content["running"], False)
+                tree = self.render(plugin["slot"])
+                self.assertEqual(tree["widgetURL"], link(plugin["id"]))
+                self.assertIn(content["note"], texts(tree))
+                self.assertEqual(links(tree), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
