@@ -1,6 +1,5 @@
 #include "platform/foundation/URLComponents.h"
 
-
 namespace foundation {
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/imaging/Bitmap.h"
+#include "platform/ui/geometry/Geometry.h"
+#include "platform/ui/text/Font.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "platform/imaging/Bitmap.h"
-#include "platform/ui/geometry/Geometry.h"
-#include "platform/ui/text/Font.h"
 
 namespace ui::draw {
 

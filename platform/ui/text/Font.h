@@ -21,7 +21,9 @@ struct Font {
     double size = 13;
     FontWeight weight = FontWeight::regular;
 
-    static Font system(double size, FontWeight weight = FontWeight::regular) { return {size, weight}; }
+    static Font system(double size, FontWeight weight = FontWeight::regular) {
+        return {size, weight};
+    }
     bool operator==(const Font&) const = default;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/ui/text/Font.h"
+
 #include <optional>
 #include <string_view>
-
-#include "platform/ui/text/Font.h"
 
 namespace ui {
 
@@ -41,7 +41,7 @@ struct SymbolMetrics {
 // fixed advance per character. The rasteriser lays a text out again from the same request and
 // must arrive at the same lines.
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     virtual TextMetrics measure(const TextRequest& request) const = 0;
     // Absent when the name is not a known symbol: such an image draws nothing and takes no space.

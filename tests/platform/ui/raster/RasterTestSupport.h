@@ -87,8 +87,8 @@ inline void expectMatchesGolden(const std::vector<std::uint8_t>& png,
         stored.width = static_cast<png_uint_32>(image->width);
         stored.height = static_cast<png_uint_32>(image->height);
         stored.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&stored, path.c_str(), 0, image->bytes.data(), 0,
-                                            nullptr))
+        ASSERT_TRUE(
+            png_image_write_to_file(&stored, path.c_str(), 0, image->bytes.data(), 0, nullptr))
             << stored.message;
         GTEST_SKIP() << "rewrote " << path;
     }
