@@ -47,7 +47,9 @@ def sanitizer_environment(environment):
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             environment[name] = os.environ[name]
-    environment["LSAN_OPTIONS"] = f"suppressions={EXPECT['lsanSuppressions']}"
+    # Quietly: the programs' standard error is part of what the tests check.
+    environment["LSAN_OPTIONS"] = (f"suppressions={EXPECT['lsanSuppressions']}"
+                                   ":print_suppressions=0")
     return environment
 
 
