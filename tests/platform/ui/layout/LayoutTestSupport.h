@@ -7,7 +7,12 @@
 #include "tests/support/FixedAdvanceTextMeasurer.h"
 #include "tests/support/LayoutDump.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace layouttest {
 
@@ -50,6 +55,21 @@ inline Size measure(const View& view, ProposedSize proposal) {
     engine::BuildContext context{measurer(), Appearance::light, std::nullopt, std::nullopt, {}};
     auto node = engine::buildContent(view, engine::Environment{}, context);
     return node->measure(proposal);
+}
+
+// One row of a layout table: a tree, the canvas it is laid out on, and the dump it must give.
+struct LayoutCase {
+    std::string name;
+    std::function<View()> view;
+    Size canvas;
+    std::string expected;
+};
+
+inline void expectLayouts(const std::vector<LayoutCase>& cases) {
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dump(c.view(), c.canvas), c.expected);
+    }
 }
 
 }  // namespace layouttest

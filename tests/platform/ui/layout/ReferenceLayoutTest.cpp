@@ -11,13 +11,6 @@ namespace {
 
 using namespace layouttest;
 
-struct LayoutCase {
-    std::string name;
-    std::function<View()> view;
-    Size canvas;
-    std::string expected;
-};
-
 // The card: a 4-point stripe over padded content pinned to the top-leading corner.
 View card(const View& content) {
     return VStack(HorizontalAlignment::center, 0,
@@ -349,10 +342,7 @@ std::vector<LayoutCase> referenceCases() {
 }
 
 TEST(ReferenceLayout, PublishedExamplesGiveTheirFrames) {
-    for (const LayoutCase& c : referenceCases()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(dump(c.view(), c.canvas), c.expected);
-    }
+    expectLayouts(referenceCases());
 }
 
 }  // namespace

@@ -11,13 +11,6 @@ namespace {
 
 using namespace layouttest;
 
-struct LayoutCase {
-    std::string name;
-    std::function<View()> view;
-    Size canvas;
-    std::string expected;
-};
-
 TEST(ViewLayout, TreesGiveTheirFrames) {
     const std::vector<LayoutCase> cases = {
         {"a modifier on a group applies to each member",
@@ -130,10 +123,7 @@ TEST(ViewLayout, TreesGiveTheirFrames) {
          "    frame 5 5 10 10\n"
          "      Color 5 5 10 10\n"},
     };
-    for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(dump(c.view(), c.canvas), c.expected);
-    }
+    expectLayouts(cases);
 }
 
 // The text of a laid-out tree's root (or its first text below the root).
