@@ -38,6 +38,18 @@ bool allow(const landlock::Ruleset& ruleset, const std::filesystem::path& path,
     return granted;
 }
 
+// Threads of the process other than the calling one. Landlock confines only the calling thread
+// and what it starts later, so these would run unconfined.
+int otherThreads() {
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+         !error && task != end; task.increment(error)) {
+        ++threads;
+    }
+    return threads > 1 ? threads - 1 : 0;
+}
+
 Outcome unconfined(int kernelVersion, std::string reason) {
     Outcome outcome;
     outcome.kernelVersion = kernelVersion;
@@ -62,6 +74,8 @@ Outcome confine(const Rules& rules, int version) {
 
     Outcome outcome;
     outcome.kernelVersion = version;
+    // Counted while /proc can still be read.
+    int unconfinedThreads = otherThreads();
     for (const auto& path : rules.readable) {
         if (!allow(*ruleset, path, readAccess & handledFileSystem)) {
             outcome.skipped.push_back(path);
@@ -76,6 +90,10 @@ Outcome confine(const Rules& rules, int version) {
         return unconfined(version, becauseOf("o kernel recusou o isolamento", error));
     }
 
+    if (unconfinedThreads > 0) {
+        outcome.unenforced.push_back(std::to_string(unconfinedThreads) +
+                                     " linha(s) de execução já iniciada(s) seguem sem isolamento");
+    }
     if (version < landlock::truncateVersion) {
         outcome.unenforced.emplace_back("arquivos continuam truncáveis fora das pastas graváveis");
     }

@@ -38,8 +38,8 @@ struct Outcome {
 
 // Confines the calling process to `rules`, with whatever the kernel supports, and says what
 // holds. Never fails: where Landlock is missing the program carries on unconfined, which the
-// outcome reports. Call it before the program starts any thread, since threads that already
-// run stay unconfined.
+// outcome reports. Call it before the program starts any thread: threads that already run stay
+// unconfined (the outcome is then partial and says so).
 Outcome restrictSelf(const Rules& rules);
 
 // The same, using no right newer than Landlock `version`: what a kernel of that version would

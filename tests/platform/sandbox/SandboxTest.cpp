@@ -21,8 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -292,6 +294,25 @@ TEST(SandboxOutcome, SaysWhatHolds) {
         EXPECT_EQ(child.exitStatus, 0) << child.output;
         EXPECT_NE(child.output.find("absent-folder"), std::string::npos) << child.output;
     }
+}
+
+// Landlock binds only the calling thread and what it starts: one already running escapes.
+TEST(SandboxOutcome, ThreadsAlreadyRunningAreReported) {
+    if (!sandbox::landlock::kernelVersion()) {
+        GTEST_SKIP() << "this kernel offers no Landlock";
+    }
+    auto child = testsupport::runInChild([](int output) {
+        std::promise<void> stop;
+        std::thread running([done = stop.get_future()] { done.wait(); });
+        auto outcome = sandbox::restrictSelf(containerOnly("/usr/share"));
+        stop.set_value();
+        running.join();
+        std::string line = sandbox::describe(outcome);
+        (void)::write(output, line.data(), line.size());
+        return outcome.enforcement == Enforcement::partial ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitStatus, 0) << child.output;
+    EXPECT_NE(child.output.find("1 linha(s) de execução"), std::string::npos) << child.output;
 }
 
 // A kernel without Landlock: its system calls fail with ENOSYS, made so here by a seccomp
