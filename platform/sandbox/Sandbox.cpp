@@ -13,8 +13,8 @@ namespace sandbox {
 namespace {
 
 constexpr std::uint64_t readAccess = landlock::readFile | landlock::readDir;
-// Cross-folder renames (refer) stay denied everywhere, so a file written here cannot be moved
-// into a folder that is only readable.
+// Files are created, renamed and removed within the folder only: moving one from folder to
+// folder (refer) is granted nowhere.
 constexpr std::uint64_t writeAccess = readAccess | landlock::writeFile | landlock::makeReg |
                                       landlock::removeFile | landlock::truncate;
 
