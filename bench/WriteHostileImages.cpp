@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
     write("interlaced-16bit.png", hostile::blackPng(8000, 8000, 16, true));
     write("plain-huge.png", hostile::blackPng(15000, 15000, 8, false));
     write("progressive-15000.jpg", hostile::progressiveJpegDeclaring(15000, 15000));
+    write("progressive-8000.jpg", hostile::progressiveJpegDeclaring(8000, 8000));
+    write("canvas-6000.webp", hostile::animatedWebpWithCanvas(6000, 6000));
     write("cut-short-with-end.jpg", hostile::jpegCutShortWithEndMarker());
     write("one-colour-15000.gif", hostile::gifOfOneColour(15000, 15000));
+    write("one-colour-6000.gif", hostile::gifOfOneColour(6000, 6000));
     write("one-colour-300.gif", hostile::gifOfOneColour(300, 200));
     write("canvas-16383x15000.webp", hostile::animatedWebpWithCanvas(16383, 15000));
     if (auto avif = hostile::damagedAvif()) {

@@ -63,18 +63,19 @@ const HostileFile hostileFiles[] = {
     {"compressed text chunks",
      picture("text.png", [] { return hostile::pngWithCompressedText(64, 16u << 20); }),
      Expect::picture},
-    // Formats decoded at full size, declaring far more than a widget can show.
+    // Formats decoded at full size, declaring far more than a widget can show. Each is small
+    // enough that a decoder that tries fits under the limit and draws it.
     {"interlaced PNG", picture("a.png", [] { return hostile::blackPng(12000, 12000, 8, true); }),
      Expect::noPicture},
     {"16-bit interlaced PNG",
      picture("b.png", [] { return hostile::blackPng(8000, 8000, 16, true); }), Expect::noPicture},
-    {"progressive JPEG declaring 15000x15000 with the data of 16x16",
-     picture("c.jpg", [] { return hostile::progressiveJpegDeclaring(15000, 15000); }),
+    {"progressive JPEG declaring 8000x8000 with the data of 16x16",
+     picture("c.jpg", [] { return hostile::progressiveJpegDeclaring(8000, 8000); }),
      Expect::noPicture},
-    {"GIF of 15000x15000", picture("d.gif", [] { return hostile::gifOfOneColour(15000, 15000); }),
+    {"GIF of 6000x6000", picture("d.gif", [] { return hostile::gifOfOneColour(6000, 6000); }),
      Expect::noPicture},
-    {"animated WebP on a 16383x15000 canvas",
-     picture("e.webp", [] { return hostile::animatedWebpWithCanvas(16383, 15000); }),
+    {"animated WebP on a 6000x6000 canvas",
+     picture("e.webp", [] { return hostile::animatedWebpWithCanvas(6000, 6000); }),
      Expect::noPicture},
     // Decoded only in part, whatever the marker at the end says.
     {"JPEG cut short with an end marker appended",
@@ -125,6 +126,10 @@ const HostileFile hostileFiles[] = {
      },
      Expect::noPicture, true},
 };
+
+void PrintTo(const HostileFile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 bool containsNode(const json& node, const std::function<bool(const json&)>& matches) {
     if (node.is_object() && matches(node)) {
