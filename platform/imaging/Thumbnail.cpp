@@ -50,7 +50,6 @@ class ImageFile {
             return false;
         }
         length_ = status.st_size;
-        shownLength_ = length_;
         return true;
     }
 
@@ -83,15 +82,19 @@ class ImageFile {
     // none, it sees the whole file.
     void showOnly(std::vector<KeptSpan> kept) {
         kept_ = std::move(kept);
-        shownLength_ = kept_.empty() ? length_ : kept_.back().shownOffset + kept_.back().length;
         position_ = 0;
+    }
+
+    // The length of the file as libvips sees it.
+    gint64 shownLength() const {
+        return kept_.empty() ? length_ : kept_.back().shownOffset + kept_.back().length;
     }
 
     // The handlers of libvips' "read" and "seek" signals, with the arguments of read(2) and
     // lseek(2) on the file as shown; `self` is the ImageFile.
     static gint64 read(VipsSourceCustom*, void* buffer, gint64 size, gpointer self) {
         auto& file = *static_cast<ImageFile*>(self);
-        gint64 wanted = std::min(size, file.shownLength_ - file.position_);
+        gint64 wanted = std::min(size, file.shownLength() - file.position_);
         if (wanted <= 0) {
             return 0;
         }
@@ -115,9 +118,9 @@ class ImageFile {
         auto& file = *static_cast<ImageFile*>(self);
         gint64 base = whence == SEEK_SET   ? 0
                       : whence == SEEK_CUR ? file.position_
-                      : whence == SEEK_END ? file.shownLength_
+                      : whence == SEEK_END ? file.shownLength()
                                            : -1;
-        if (base < 0 || offset < -base || offset > file.shownLength_ - base) {
+        if (base < 0 || offset < -base || offset > file.shownLength() - base) {
             errno = EINVAL;
             return -1;
         }
@@ -129,7 +132,6 @@ class ImageFile {
     int fd_ = -1;
     gint64 length_ = 0;
     std::vector<KeptSpan> kept_;
-    gint64 shownLength_ = 0;
     gint64 position_ = 0;
 };
 
