@@ -7,6 +7,7 @@ import configparser
 import json
 import os
 import plistlib
+import shlex
 import signal
 import subprocess
 import tempfile
@@ -143,9 +144,21 @@ class Packaging(unittest.TestCase):
         section = entry["Desktop Entry"]
         self.assertEqual(section["Exec"], f'"{LAUNCHER}" %u')
         self.assertIn("x-scheme-handler/tavrinel", section["MimeType"].split(";"))
+        # D-Bus activation finds the application by the file's name.
+        self.assertEqual(desktop.name, f"{EXPECT['bundleId']}.desktop")
+        self.assertEqual(section["DBusActivatable"], "true")
 
-        # Installed in a private data folder, the desktop picks it for tavrinel:// links and
-        # opening one starts the launcher, which runs the host for a moment.
+        # The session bus starts the launcher for the application's name.
+        service = configparser.ConfigParser(interpolation=None)
+        service.optionxform = str
+        service.read(Path(EXPECT["dbusServices"], f"{EXPECT['bundleId']}.service"),
+                     encoding="utf-8")
+        self.assertEqual(service["D-BUS Service"]["Name"], EXPECT["bundleId"])
+        self.assertEqual(shlex.split(service["D-BUS Service"]["Exec"]), [str(LAUNCHER)])
+
+        # Installed in a private data folder, the desktop picks it for tavrinel:// links; with
+        # no session bus to carry the link, opening one starts the launcher, which runs the
+        # host for a moment.
         with tempfile.TemporaryDirectory() as home:
             applications = Path(home, "applications")
             applications.mkdir()
