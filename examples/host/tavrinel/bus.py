@@ -135,6 +135,7 @@ class ApplicationService:
         try:
             self._serve(Gio, GLib)
         except Exception as error:  # noqa: BLE001 - the host runs on without links
+            error = getattr(error, "message", error)  # a GLib.Error's text without its domain
             if self._settled.is_set():
                 log(f"erro no barramento de sessão: {error}")
             else:
@@ -144,9 +145,13 @@ class ApplicationService:
     def _serve(self, Gio, GLib):
         context = GLib.MainContext.new()
         context.push_thread_default()  # calls on our object are dispatched to this thread
-        connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        # The session ending ends the host, cleanly through its loop rather than by SIGTERM.
-        connection.set_exit_on_close(False)
+        # A connection of our own, not the process's shared one: the control library in the
+        # same process may use that one, and its closing must not decide ours.
+        connection = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        # The session ending ends the host, cleanly through its loop.
         connection.connect("closed", self._on_closed)
 
         # The object is in place before the name is ours: a call queued by activation is
@@ -171,10 +176,7 @@ class ApplicationService:
         self._loop.run()
         connection.unregister_object(registration)
         if not connection.is_closed():
-            connection.call_sync(
-                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "ReleaseName", GLib.Variant("(s)", (APPLICATION_ID,)), None,
-                Gio.DBusCallFlags.NONE, -1, None)
+            connection.close_sync(None)  # the bus frees the name at once
 
     def _hand_over(self, connection, Gio, GLib):
         """The name is taken: the running instance is activated, as a second launch would do."""
@@ -185,9 +187,12 @@ class ApplicationService:
             message = "o Tavrinel já está aberto; a instância em execução foi ativada"
         except GLib.Error as error:
             message = f"o Tavrinel já está aberto, mas não respondeu: {error.message}"
+        connection.close_sync(None)
         self._settle(self.TAKEN, message)
 
     def _on_closed(self, connection, remote_peer_vanished, error):
+        if not remote_peer_vanished:
+            return  # we closed it ourselves, on the way out
         log("o barramento de sessão fechou; encerrando")
         self.mailbox.stop()
         if self._loop is not None:
