@@ -1,4 +1,5 @@
-"""The host's main loop: publish, carry out commands, repeat until told to stop."""
+"""The host's main loop: publish, act on deep links and command files, repeat until told to
+stop."""
 
 import datetime
 import json
@@ -148,7 +149,16 @@ def main(arguments, environ=os.environ):
     for argument in arguments:
         host.open_link(argument)
     host.publish_index()
+    serve(host, mailbox, duration)
+    # The widgets show the host closed before the name is free for the next one.
+    service.close()
+    log("encerrado")
+    return 0
 
+
+def serve(host, mailbox, duration=None):
+    """Acts on links and command files and republishes, until stopped or `duration` seconds
+    have passed; then leaves every widget showing the host closed."""
     started = last = time.monotonic()
     while True:
         for link in mailbox.take_links():
@@ -167,7 +177,3 @@ def main(arguments, environ=os.environ):
         host.open_link(link)
     host.carry_out_commands()
     host.publish_contents(stopped=True)
-    # The widgets show the host closed before the name is free for the next one.
-    service.close()
-    log("encerrado")
-    return 0

@@ -7,6 +7,8 @@ import json
 import os
 import struct
 import tempfile
+import threading
+import time
 import unittest
 import zlib
 from contextlib import redirect_stderr
@@ -169,6 +171,31 @@ class Links(HostTest):
         self.assertTrue(self.host.plugins["downloads"].cancelled)
         self.host.open_link("tavrinel://widget/notas")
         self.assertIn("link recebido: tavrinel://widget/notas", self.stderr.getvalue())
+
+    def test_a_link_posted_to_the_running_loop_is_published_and_reloaded(self):
+        mailbox = bus.Mailbox()
+        loop = threading.Thread(target=app.serve, args=(self.host, mailbox))
+        loop.start()
+        self.addCleanup(loop.join)
+        self.addCleanup(mailbox.stop)
+        deadline = time.monotonic() + 10
+        while "tavrinel.slot.4" not in self.control.calls:  # the first round of publishing
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+
+        # Notes change only by an action: a reload of their slot is the link's doing.
+        self.control.calls.clear()
+        mailbox.post_link("tavrinel://widget/notas/nova")
+        while "tavrinel.slot.4" not in self.control.calls:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        notes = json.loads((self.container.widgets / "notas.json").read_text())
+        self.assertEqual(notes["lines"][-1], {"text": "Nota 4"})
+
+        mailbox.stop()
+        loop.join()
+        self.assertIs(json.loads((self.container.widgets / "notas.json").read_text())["running"],
+                      False)
 
 
 class DownloadPlugin(unittest.TestCase):
