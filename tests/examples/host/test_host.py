@@ -250,7 +250,8 @@ class SessionBus(unittest.TestCase):
         self.assertEqual(self.mailbox.take_links(), [])
         self.assertFalse(self.mailbox.stopping)
         self.assertIn("ativado", self.stderr.getvalue())
-        self.assertIn("ação de aplicativo ignorada, não há nenhuma: 'sair'", self.stderr.getvalue())
+        self.assertIn("ação de aplicativo ignorada, não há nenhuma: 'sair'",
+                      self.stderr.getvalue())
 
     def test_the_session_ending_stops_the_host(self):
         self.bus.stop()
