@@ -43,11 +43,17 @@ def dynamic_section(binary):
     return needed, run_paths
 
 
-def sanitizer_environment(environment):
-    """Hands the sanitizer settings on; the system's runtime leaves its state allocated at exit."""
+def sanitizer_environment(environment, embedded_runtime=True):
+    """Hands the sanitizer settings on; the system's runtime leaves its state allocated at exit.
+    `embedded_runtime`: the programs run the bundle's Python (the launcher does)."""
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             environment[name] = os.environ[name]
+    if embedded_runtime and "ASAN_OPTIONS" in environment:
+        # The system's libraries keep no frame pointers: only the slow unwinder sees, behind
+        # GLib's allocations that the host's bus leaves at exit, the runtime's frames that the
+        # suppressions name. Too slow for the extension's drawing, which needs none of it.
+        environment["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     # Quietly: the programs' standard error is part of what the tests check.
     environment["LSAN_OPTIONS"] = (f"suppressions={EXPECT['lsanSuppressions']}"
                                    ":print_suppressions=0")
