@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <memory>
 #include <thread>
@@ -61,11 +62,23 @@ class WidgetCenter::Worker {
     using Task = std::function<void(GDBusConnection*)>;
 
     Worker() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "WidgetCenter");
-            g_main_context_push_thread_default(context_);
-            g_main_loop_run(loop_);
-        });
+        // Born with every signal blocked, so that the host's signals reach the host's threads
+        // (an interpreter handles them on its main thread, a C host may wait for them).
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            thread_ = std::thread([this] {
+                pthread_setname_np(pthread_self(), "WidgetCenter");
+                g_main_context_push_thread_default(context_);
+                g_main_loop_run(loop_);
+            });
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw;
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         // The worker lives as long as the process; nothing waits for it at exit.
         thread_.detach();
     }

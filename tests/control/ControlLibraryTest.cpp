@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,6 +207,28 @@ TEST(ControlLibrary, CallersThatRunTheDefaultMainContext) {
     g_main_loop_quit(loop);
     runner.join();
     g_main_loop_unref(loop);
+}
+
+// The library's own thread must not take the host's signals: a Python host handles them on its
+// main thread, and one delivered elsewhere leaves a waiting main thread asleep.
+TEST(ControlLibrary, ItsThreadLeavesSignalsToTheHost) {
+    tavrinel_reload_widgets(nullptr);  // the client's thread exists from the first call on
+    std::optional<std::uint64_t> blocked;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "WidgetCenter")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigBlk:", 0) == 0)
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    ASSERT_TRUE(blocked.has_value()) << "no thread named WidgetCenter";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1}) {
+        EXPECT_TRUE(*blocked & (1ull << (signal - 1))) << "signal " << signal;
+    }
 }
 
 }  // namespace
