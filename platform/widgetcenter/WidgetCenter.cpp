@@ -70,7 +70,6 @@ class WidgetCenter::Worker {
         pthread_sigmask(SIG_SETMASK, &all, &previous);
         try {
             thread_ = std::thread([this] {
-                pthread_setname_np(pthread_self(), "WidgetCenter");
                 g_main_context_push_thread_default(context_);
                 g_main_loop_run(loop_);
             });
@@ -79,6 +78,8 @@ class WidgetCenter::Worker {
             throw;
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // Named for whoever lists the host's threads.
+        pthread_setname_np(thread_.native_handle(), "WidgetCenter");
         // The worker lives as long as the process; nothing waits for it at exit.
         thread_.detach();
     }

@@ -12,6 +12,10 @@ import time
 import unittest
 from pathlib import Path
 
+# A sanitized build preloads the sanitizer's runtime into this interpreter; the programs the test
+# starts carry their own.
+os.environ.pop("LD_PRELOAD", None)
+
 EXPECT = json.loads(Path(os.environ["TAVRINEL_CONTROL_EXPECTATIONS"]).read_text())
 FRAMEWORKS = Path(EXPECT["bundle"], "Contents", "Frameworks")
 LIBRARY = FRAMEWORKS / "libTavrinelWidgets.so"
