@@ -7,7 +7,7 @@
 namespace testsupport {
 
 // A dbus-daemon of the test's own, made this process's session bus (DBUS_SESSION_BUS_ADDRESS)
-// for as long as it lives. Stopped by its process id.
+// for as long as it lives. Stopped by its process id, or by the kernel when the test dies.
 class PrivateSessionBus {
   public:
     PrivateSessionBus();
