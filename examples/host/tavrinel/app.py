@@ -149,6 +149,12 @@ def main(arguments, environ=os.environ):
     for argument in arguments:
         host.open_link(argument)
     host.publish_index()
+    if host.control:
+        placed = host.control.placed_kinds()
+        if placed is None:
+            log("o host de widgets não respondeu")
+        else:
+            log(f"widgets colocados: {', '.join(placed) if placed else 'nenhum'}")
     serve(host, mailbox, duration)
     # The widgets show the host closed before the name is free for the next one.
     service.close()
