@@ -2,7 +2,13 @@
 
 #include "platform/ui/text/TextMeasurer.h"
 
+#include <memory>
+
 namespace ui {
+
+namespace raster {
+class TextLayoutCache;
+}
 
 // Measures text and symbols with Pango in the project's own font set (see FontLibrary).
 //
@@ -18,11 +24,18 @@ namespace ui {
 // as its glyphs' proportions make it, with its baseline set so that it sits centred on the
 // capitals of a text of the same size.
 //
+// A measurement carries the text as shaped (a raster::TextLayout), which the rasteriser draws.
+// The measurer keeps what it shaped for as long as it lives, one render, so that layout asking
+// the same again costs nothing; nothing is kept from one measurer to the next.
+//
 // Safe to use from several threads; the first use in a process loads the fonts.
 class PangoTextMeasurer final : public TextMeasurer {
   public:
     // `scale`: device pixels per point of the drawing the measures are for.
     explicit PangoTextMeasurer(double scale = 2);
+    ~PangoTextMeasurer() override;
+    PangoTextMeasurer(const PangoTextMeasurer&) = delete;
+    PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
 
     TextMetrics measure(const TextRequest& request) const override;
     std::optional<SymbolMetrics> measureSymbol(std::string_view systemName,
@@ -30,6 +43,7 @@ class PangoTextMeasurer final : public TextMeasurer {
 
   private:
     double scale_;
+    std::unique_ptr<raster::TextLayoutCache> layouts_;  // used with the fonts' lock held
 };
 
 }  // namespace ui

@@ -31,13 +31,13 @@ std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& req
         TextRequest ideal = request;
         ideal.maxWidth = std::nullopt;
         auto unwrapped = this->layout(ideal);
-        if (!unwrapped->truncated() &&
+        if (!unwrapped->truncated() && !unwrapped->partial() &&
             std::lround(unwrapped->width() * PANGO_SCALE) <= TextLayout::pangoWidth(*width)) {
             layout = std::move(unwrapped);
         }
     }
     if (!layout)
-        layout = std::make_shared<const TextLayout>(request);
+        layout = TextLayout::make(request);
     if (entries_.size() >= capacity)
         entries_.clear();
     entries_.emplace(std::move(key), layout);

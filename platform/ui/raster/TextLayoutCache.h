@@ -10,9 +10,9 @@
 
 namespace ui::raster {
 
-// Recently laid-out texts by their request. Layout measures a text several times while stacks
-// share out space, and the rasteriser lays it out once more to draw it; shaping each distinct
-// request once saves most of that work. Bounded: when full it starts again empty.
+// The texts one measurer laid out, by their request. Layout measures a text several times while
+// stacks share out space, often with the same request; shaping each distinct request once saves
+// most of that work. Bounded: when full it starts again empty.
 //
 // Use it with FontLibrary::lock() held.
 class TextLayoutCache {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/ShapedText.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +30,7 @@ struct TextMetrics {
     bool truncated = false;
     double firstBaseline = 0;  // from the top of the text's frame
     double lastBaseline = 0;
+    std::shared_ptr<const ShapedText> shaped;  // absent when the measurer keeps none
 };
 
 // Size of a system symbol drawn in a font, with its baseline.
@@ -38,8 +41,9 @@ struct SymbolMetrics {
 };
 
 // Text measurement, injected into layout: the real one shapes with Pango; layout tests use a
-// fixed advance per character. The rasteriser lays a text out again from the same request and
-// must arrive at the same lines.
+// fixed advance per character. The rasteriser draws the shaped text a measurement returns; a
+// text drawn without one is laid out again from the same request and must arrive at the same
+// lines.
 class TextMeasurer {
   public:
     virtual ~TextMeasurer() = default;
