@@ -46,9 +46,10 @@ double stableWidth(const TextRequest& request, const raster::TextLayout& layout,
 
 }  // namespace
 
-PangoTextMeasurer::PangoTextMeasurer(double scale)
+PangoTextMeasurer::PangoTextMeasurer(double scale, std::optional<Size> canvas)
     : scale_(std::isfinite(scale) && scale > 0 ? scale : 1),
-      layouts_(std::make_unique<raster::TextLayoutCache>()) {}
+      layouts_(std::make_unique<raster::TextLayoutCache>(
+          canvas.value_or(raster::TextLayout::anyCanvas))) {}
 
 // Each layout takes the fonts' lock itself when it is let go of.
 PangoTextMeasurer::~PangoTextMeasurer() = default;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/text/TextMeasurer.h"
 
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -31,8 +33,9 @@ class TextLayoutCache;
 // Safe to use from several threads; the first use in a process loads the fonts.
 class PangoTextMeasurer final : public TextMeasurer {
   public:
-    // `scale`: device pixels per point of the drawing the measures are for.
-    explicit PangoTextMeasurer(double scale = 2);
+    // `scale`: device pixels per point of the drawing the measures are for; `canvas`: its size,
+    // beyond which a text is not laid out (see raster::TextLayout), any canvas when not given.
+    explicit PangoTextMeasurer(double scale = 2, std::optional<Size> canvas = std::nullopt);
     ~PangoTextMeasurer() override;
     PangoTextMeasurer(const PangoTextMeasurer&) = delete;
     PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;

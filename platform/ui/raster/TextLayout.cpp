@@ -2,7 +2,6 @@
 
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/raster/FontLibrary.h"
-#include "platform/ui/raster/Render.h"
 #include "platform/ui/text/SystemFontMetrics.h"
 
 #include <algorithm>
@@ -105,11 +104,7 @@ bool cutLongWords(std::string_view text, std::string& out) {
 
 // A long text shows only its start, so only a start of it is laid out, at first this many
 // bytes and four times as many each time that proves too little.
-constexpr std::size_t firstPart = 4096;
-
-// A line laid out on its own (each paragraph on one line) is not laid out much further than the
-// widest canvas could show: its paragraph is cut once the line is this wide.
-constexpr double longestLine = 2 * largestCanvasSide;
+constexpr std::size_t firstPart = 1024;
 
 // The length of the longest start of `text` (valid UTF-8) of at most `bytes` that ends between
 // two graphemes. A first grapheme longer than that (a letter under thousands of marks) is cut
@@ -201,6 +196,21 @@ std::vector<std::string_view> graphemeLines(std::string_view text) {
     return units;
 }
 
+// Where the line from `from` ends: at the next separator (its length in `separator`), or at the
+// end of the text. Only bytes that may start a separator are looked at closer.
+std::size_t lineEnd(std::string_view text, std::size_t from, std::size_t& separator) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte >= '\n' && byte <= '\r') || byte == 0xC2 || byte == 0xE2) {
+            separator = separatorLength(text.substr(i));
+            if (separator > 0)
+                return i;
+        }
+    }
+    separator = 0;
+    return text.size();
+}
+
 double validSize(double size) {
     return std::isfinite(size) && size > 0 ? size : 0;
 }
@@ -218,9 +228,14 @@ int TextLayout::pangoWidth(double points) {
     return units >= INT_MAX / 2 ? -1 : static_cast<int>(std::max(units, 0.0));
 }
 
-TextLayout::TextLayout(const TextRequest& request)
-    : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
-    if (auto valid = validatedUtf8(request.text)) {
+TextLayout::TextLayout(const TextRequest& request, Size canvas, bool validUtf8)
+    : size_(validSize(request.font.size)),
+      maxWidth_(validWidth(request.maxWidth)),
+      canvas_(canvas.width > 0 && canvas.height > 0 && std::isfinite(canvas.width) &&
+                      std::isfinite(canvas.height)
+                  ? canvas
+                  : anyCanvas) {
+    if (auto valid = validUtf8 ? std::nullopt : validatedUtf8(request.text)) {
         validText_ = std::move(*valid);
         TextRequest validRequest = request;
         validRequest.text = validText_;
@@ -234,7 +249,7 @@ int TextLayout::linesThatCanShow() const {
     const double line = SystemFontMetrics::lineHeight * size_;
     if (!(line > 0))
         return 0;
-    const double lines = std::ceil(largestCanvasSide / line) + 1;
+    const double lines = std::ceil(canvas_.height / line) + 1;
     return lines < INT_MAX / 4 ? static_cast<int>(lines) : INT_MAX / 4;
 }
 
@@ -310,10 +325,8 @@ void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {
     std::string shown;
     std::size_t at = 0;
     for (int lines = 1;; ++lines) {
-        std::size_t end = at;
         std::size_t separator = 0;
-        while (end < text.size() && (separator = separatorLength(text.substr(end))) == 0)
-            ++end;
+        const std::size_t end = lineEnd(text, at, separator);
         shown += cutToLongestLine(request, text.substr(at, end - at));
         if (end == text.size())
             break;
@@ -335,7 +348,8 @@ std::string_view TextLayout::cutToLongestLine(const TextRequest& request,
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         g_object_unref(layout);
-        if (logical.width >= longestLine * PANGO_SCALE) {
+        // Twice the canvas: a line so wide shows nothing of what follows, wherever it stands.
+        if (logical.width >= 2 * canvas_.width * PANGO_SCALE) {
             partial_ = true;
             return part;
         }
@@ -439,8 +453,9 @@ PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view
     return best;
 }
 
-std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
-    return {new TextLayout(request), [](const TextLayout* layout) {
+std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request, Size canvas,
+                                                   bool validUtf8) {
+    return {new TextLayout(request, canvas, validUtf8), [](const TextLayout* layout) {
                 auto lock = FontLibrary::shared().lock();
                 delete layout;
             }};

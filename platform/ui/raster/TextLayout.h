@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/geometry/Geometry.h"
+#include "platform/ui/raster/Render.h"
 #include "platform/ui/text/TextMeasurer.h"
 
 #include <pango/pango.h>
@@ -20,11 +22,11 @@ namespace ui::raster {
 // of the text and cut at its tail with an ellipsis, after the last grapheme that leaves room for
 // it (spaces before the ellipsis are dropped).
 //
-// A text is laid out only as far as it can show: no more lines than the tallest canvas holds
-// (a text that needs more is cut after them with an ellipsis, as a line limit would cut it), and
-// of a long text only a start long enough for the lines kept and the next one, so that what it
-// costs does not grow with its length. Laid out each paragraph on one line, a paragraph is cut
-// once its line is far wider than the widest canvas.
+// A text is laid out only as far as it can show on the canvas it is drawn on: no more lines
+// than the canvas holds, and one (a text that needs more is cut after them with an ellipsis, as
+// a line limit would cut it), and of a long text only a start long enough for the lines kept and
+// the next one, so that what it costs does not grow with its length. Laid out each paragraph on
+// one line, a paragraph is cut once its line is twice as wide as the canvas.
 //
 // Build and use it with FontLibrary::lock() held.
 class TextLayout final : public ShapedText {
@@ -35,10 +37,15 @@ class TextLayout final : public ShapedText {
         double originX = 0;               // where the line's origin lies from its logical left edge
     };
 
-    explicit TextLayout(const TextRequest& request);
+    // `canvas`: the one the text is drawn on; any canvas when not known. `validUtf8`: the text
+    // is known to be valid UTF-8, which spares checking it again.
+    explicit TextLayout(const TextRequest& request, Size canvas = anyCanvas,
+                        bool validUtf8 = false);
     // A layout shared by measurement and drawing; whoever lets go of it last need not hold the
     // lock, which it takes to free the Pango objects.
-    static std::shared_ptr<const TextLayout> make(const TextRequest& request);
+    static std::shared_ptr<const TextLayout> make(const TextRequest& request,
+                                                  Size canvas = anyCanvas, bool validUtf8 = false);
+    static constexpr Size anyCanvas{largestCanvasSide, largestCanvasSide};
     ~TextLayout() override;
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -79,6 +86,7 @@ class TextLayout final : public ShapedText {
     std::string validText_;  // the request's text made valid UTF-8, when it was not
     double size_ = 0;
     std::optional<double> maxWidth_;
+    Size canvas_;
     PangoLayout* full_ = nullptr;
     PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
     std::vector<Line> lines_;
