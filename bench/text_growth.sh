@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # How the cost of a whole-process render grows with the texts of a widget's content: the widget
-# extension draws slot 1 (large family unless said, PNG) from a data home of its own, as the title grows,
-# as the list grows, and for a long badge, a long title of joined emoji and a subtitle of long
-# lines. Each time is the median of several runs (hyperfine's mean when it is installed),
-# printed with its ratio to the smallest case of its series, measured in the same run.
+# extension draws slot 1 (large family unless said, PNG) from a data home of its own, as the
+# title, the list, the badge and a title of joined emoji grow, and for a subtitle of long lines.
+# Each time is the median of several runs (hyperfine's when it is installed), printed with its
+# ratio to the smallest case of its series, measured in the same run.
 #
 # usage: bench/text_growth.sh [build folder, default build/release] [runs, default 5]
 set -euo pipefail
@@ -54,7 +54,8 @@ render() {
     "$extension" render tavrinel.slot.1 --family "$family" --format png -o /dev/null
 }
 
-# Seconds one render takes, as a decimal number.
+# Seconds one render takes, wall clock and processor (user and system), as two decimal
+# numbers. On a busy machine the processor's time is the steadier of the two.
 seconds() {
     if command -v hyperfine >/dev/null; then
         local out
@@ -62,25 +63,20 @@ seconds() {
         hyperfine --style none --warmup 1 --runs "$runs" --export-json "$out" \
             "$extension render tavrinel.slot.1 --family $family --format png -o /dev/null" \
             >/dev/null
-        python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' \
-            "$out"
+        python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print(r["median"], r["user"] + r["system"])' "$out"
         rm -f "$out"
         return
     fi
     render
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        render
-        end=$(date +%s%N)
-        times+=($((end - start)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n |
-        awk '{ t[NR] = $1 } END { printf "%.4f\n", t[int((NR + 1) / 2)] / 1e9 }'
+    local TIMEFORMAT='%R %U %S' times
+    times=$(for _ in $(seq "$runs"); do { time render; } 2>&1; done)
+    median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
+    echo "$(awk '{ print $1 }' <<<"$times" | median) $(awk '{ print $2 + $3 }' <<<"$times" | median)"
 }
 
-# series NAME LABEL ARGS... : one line per case, each with its ratio to the first.
+# One line per case: its times and their ratios to the first case of its series.
 first=""
 measure() {
     local label=$1
@@ -91,7 +87,10 @@ measure() {
     if [ -z "$first" ]; then
         first=$s
     fi
-    awk -v l="$label" -v s="$s" -v f="$first" 'BEGIN { printf "  %-28s %8.3f s  %6.2fx\n", l, s, s / f }'
+    awk -v l="$label" -v s="$s" -v f="$first" 'BEGIN {
+        split(s, t, " "); split(f, u, " ")
+        printf "  %-30s wall %7.3f s %6.2fx   cpu %7.3f s %6.2fx\n", l, t[1], t[1] / u[1], t[2], t[2] / u[2]
+    }'
 }
 
 echo "title length (large, png)"
@@ -106,11 +105,24 @@ for n in 0 50 5000; do
     measure "lines $n" 10 "$n" 0 0 0
 done
 
-echo "other long texts, against a title of 10"
+echo "badge length"
 first=""
-measure "title 10" 10 0 0 0 0
-measure "badge 100000" 10 0 100000 0 0
-measure "title 100000 family emoji" 0 0 0 100000 0
-measure "subtitle 10 x 100000" 10 0 0 0 10
+for n in 100 10000 100000 1000000; do
+    measure "badge $n" 10 0 "$n" 0 0
+done
+
+echo "title of family emoji (joined sequences)"
+first=""
+for n in 10 1000 100000; do
+    measure "emoji title $n" 0 0 0 "$n" 0
+done
+
+echo "subtitle of lines of 100 000 characters"
+first=""
+for n in 1 10; do
+    measure "subtitle $n lines, large" 10 0 0 0 "$n"
+done
 family=medium
-measure "subtitle 10 x 100000, medium" 10 0 0 0 10
+for n in 1 10; do
+    measure "subtitle $n lines, medium" 10 0 0 0 "$n"
+done

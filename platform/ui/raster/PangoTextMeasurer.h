@@ -18,9 +18,10 @@ class TextLayoutCache;
 // spaced by SystemFontMetrics and the height of a text is rounded up to the pixel grid of the
 // scale it will be drawn at, as the platform reports it. A text is as wide as its widest line:
 // within the width given, except for what cannot be cut (a grapheme wider than the room, or the
-// ellipsis alone when not even one grapheme fits before it). The rasteriser lays every DrawText
-// out again through the same code at the width it was measured at, so both break the same
-// lines; laid out at its own reported width, a text that fitted keeps its lines too.
+// ellipsis alone when not even one grapheme fits before it). A text drawn without the layout its
+// measurement carries is laid out again through the same code at the width it was measured at,
+// so both break the same lines; laid out at its own reported width, a text that fitted keeps its
+// lines too.
 //
 // Symbols are Material Icons glyphs: a symbol in a font of size S measures S tall, and as wide
 // as its glyphs' proportions make it, with its baseline set so that it sits centred on the
