@@ -19,7 +19,8 @@ struct TextRequest {
     // nullopt: the ideal size, every paragraph on one line; otherwise wrap at this width.
     // Layout relies on these answers: at width 0 (its probe for a text's minimum width) a one-line
     // text is just "…" wide and other text breaks after every character; an empty text is one
-    // line tall and 0 wide.
+    // line tall and 0 wide, and a text of n lines is at least n / 2 times as tall (so layout,
+    // offered a height, need not ask for more lines than twice as many as that height holds).
     std::optional<double> maxWidth;
 };
 
