@@ -254,7 +254,7 @@ int TextLayout::linesThatCanShow() const {
 }
 
 void TextLayout::layOut(const TextRequest& request) {
-    // No more lines are laid out than the tallest canvas can show; a text that needs more is
+    // No more lines are laid out than the canvas can show, and one; a text that needs more is
     // cut there as a line limit would cut it.
     int limit = request.lineLimit == 0 ? 0 : std::max(request.lineLimit, 1);
     if (const int cap = linesThatCanShow(); cap > 0 && (limit == 0 || limit > cap))

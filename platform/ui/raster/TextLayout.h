@@ -76,7 +76,7 @@ class TextLayout final : public ShapedText {
     void layOutWrapped(const TextRequest& request, int limit);
     void layOutUnwrapped(const TextRequest& request, int limit);
     void layOutWithoutRoom(const TextRequest& request, int limit);
-    // The paragraph, or a start of it whose line is already wider than any canvas shows.
+    // The paragraph, or a start of it whose line is already twice as wide as the canvas.
     std::string_view cutToLongestLine(const TextRequest& request, std::string_view paragraph);
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
