@@ -9,9 +9,9 @@ namespace widgetkit {
 std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,
                    const RenderRequest& request) {
     ui::View view = widget.content(entry, EnvironmentValues{request.family});
-    ui::PangoTextMeasurer measurer(request.scale);
-    ui::LayoutResult laidOut =
-        ui::layout(view, displaySize(request.family), request.appearance, measurer);
+    const ui::Size canvas = displaySize(request.family);
+    ui::PangoTextMeasurer measurer(request.scale, canvas);
+    ui::LayoutResult laidOut = ui::layout(view, canvas, request.appearance, measurer);
     if (request.format == RenderFormat::tree) {
         return laidOut.json(name(request.family));
     }
