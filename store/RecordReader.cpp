@@ -29,7 +29,10 @@ bool readValue(element value, bool& out) {
 }
 
 // A whole number: any JSON number whose value is whole and fits a signed 64-bit integer, so 3.0
-// and 1e2 qualify while 3.5 and 2^63 do not.
+// and 1e2 qualify while 3.5 and 2^63 do not. Integer literals within the range are read exactly.
+// Any other number is held as a double, and a double on either edge of the range (-2^63 or 2^63)
+// may stand for a value just beyond it (-9223372036854775809 reads as -2^63), so neither
+// qualifies.
 bool readValue(element value, std::int64_t& out) {
     switch (value.type()) {
         case element_type::INT64:
@@ -38,7 +41,7 @@ bool readValue(element value, std::int64_t& out) {
         case element_type::DOUBLE: {
             double number = value.get_double().value_unsafe();
             constexpr double limit = 9223372036854775808.0;  // 2^63, exactly representable
-            if (std::trunc(number) != number || number < -limit || number >= limit) {
+            if (std::trunc(number) != number || number <= -limit || number >= limit) {
                 return false;
             }
             out = static_cast<std::int64_t>(number);

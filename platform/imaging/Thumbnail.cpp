@@ -40,7 +40,12 @@ class ImageFile {
     // from waiting for a writer when a pipe stands in the file's place; on a regular file it
     // changes nothing.
     bool open(const std::filesystem::path& file) {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        return adopt(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    }
+
+    // Takes `fd` over, with the same checks as open().
+    bool adopt(int fd) {
+        fd_ = fd;
         struct stat status {};
         if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_size == 0) {
@@ -208,6 +213,19 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
     return bitmap;
 }
 
+std::optional<Bitmap> thumbnailOfOpenFile(ImageFile& image, int maxPixelSize) {
+    const VipsRuntime* vips = vipsRuntime();
+    if (vips == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Bitmap> bitmap = decode(*vips, image, maxPixelSize);
+    if (!bitmap) {
+        // libvips keeps error messages in a process-wide buffer; nobody reads them.
+        vips->errorClear();
+    }
+    return bitmap;
+}
+
 }  // namespace
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelSize) {
@@ -219,16 +237,19 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
     if (!image.open(file)) {
         return std::nullopt;
     }
-    const VipsRuntime* vips = vipsRuntime();
-    if (vips == nullptr) {
+    return thumbnailOfOpenFile(image, maxPixelSize);
+}
+
+std::optional<Bitmap> thumbnail(int fd, int maxPixelSize) {
+    if (fd < 0 || maxPixelSize < 1) {
         return std::nullopt;
     }
-    std::optional<Bitmap> bitmap = decode(*vips, image, maxPixelSize);
-    if (!bitmap) {
-        // libvips keeps error messages in a process-wide buffer; nobody reads them.
-        vips->errorClear();
+    // A copy of the descriptor, so that the caller's stays open and is closed by the caller.
+    ImageFile image;
+    if (!image.adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        return std::nullopt;
     }
-    return bitmap;
+    return thumbnailOfOpenFile(image, maxPixelSize);
 }
 
 }  // namespace imaging
