@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,18 @@ bool readValue(element value, double& out) {
     return value.get_double().get(out) == simdjson::SUCCESS;
 }
 
+// The plugins of an index of which only some are kept.
+struct SomePlugins {
+    const std::function<bool(const PluginInfo&)>& keep;
+    std::vector<PluginInfo> kept;
+};
+
 template <typename T>
 bool readValue(element value, std::vector<T>& out);
 bool readValue(element value, Row& out);
 bool readValue(element value, Action& out);
 bool readValue(element value, PluginInfo& out);
+bool readValue(element value, SomePlugins& out);
 
 template <typename T>
 bool readValue(element value, std::vector<T>& out) {
@@ -162,6 +170,24 @@ bool readValue(element value, PluginInfo& out) {
            members.optional("accent", out.accent) && members.optional("sizes", out.sizes);
 }
 
+// Each entry is read in full, so any fault still fails the whole list; only what is kept stays.
+bool readValue(element value, SomePlugins& out) {
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) {
+        return false;
+    }
+    for (element item : array) {
+        PluginInfo info;
+        if (!readValue(item, info)) {
+            return false;
+        }
+        if (out.keep(info)) {
+            out.kept.push_back(std::move(info));
+        }
+    }
+    return true;
+}
+
 bool readValue(element value, Index& out) {
     static constexpr std::array<std::string_view, 1> names{"plugins"};
     Members members(value, names);
@@ -213,6 +239,22 @@ std::optional<Index> readIndex(const foundation::Data& file) {
 
 std::optional<Index> readIndex(std::string_view bytes) {
     return readRecord<Index>(bytes);
+}
+
+std::optional<Index> readIndex(const foundation::Data& file,
+                               const std::function<bool(const PluginInfo&)>& keep) {
+    simdjson::dom::parser parser;
+    auto root = detail::parseDocument(parser, file.bytes(), file.size(), file.capacity());
+    if (!root) {
+        return std::nullopt;
+    }
+    static constexpr std::array<std::string_view, 1> names{"plugins"};
+    Members members(*root, names);
+    SomePlugins plugins{keep, {}};
+    if (!members.isObject() || !members.required("plugins", plugins)) {
+        return std::nullopt;
+    }
+    return Index{std::move(plugins.kept)};
 }
 
 std::optional<PluginInfo> readPluginInfo(std::string_view bytes) {

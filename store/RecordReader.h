@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "store/Records.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +24,12 @@ namespace tavrinel {
 
 std::optional<Index> readIndex(const foundation::Data& file);
 std::optional<Index> readIndex(std::string_view bytes);
+
+// The same, holding only the plugins for which `keep` answers true, in file order. Every entry
+// is still read and checked, so one bad entry makes the file unreadable as before; what a
+// reading holds then grows with what is kept, not with the file.
+std::optional<Index> readIndex(const foundation::Data& file,
+                               const std::function<bool(const PluginInfo&)>& keep);
 
 std::optional<PluginInfo> readPluginInfo(std::string_view bytes);
 

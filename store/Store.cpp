@@ -4,12 +4,16 @@
 #include "store/RecordReader.h"
 #include "store/WidgetsFolder.h"
 
+#include <array>
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace tavrinel::Store {
 namespace {
 
-std::vector<PluginInfo> readPlugins() {
+// The plugins of the index, or of it only those that `keep` answers true for.
+std::vector<PluginInfo> readPlugins(const std::function<bool(const PluginInfo&)>* keep) {
     // Every failure, running out of memory included, reads as no plugins: the store never fails.
     try {
         auto folder = root();
@@ -24,7 +28,7 @@ std::vector<PluginInfo> readPlugins() {
         if (!file) {
             return {};
         }
-        auto index = readIndex(*file);
+        auto index = keep ? readIndex(*file, *keep) : readIndex(*file);
         if (!index) {
             return {};
         }
@@ -37,11 +41,18 @@ std::vector<PluginInfo> readPlugins() {
 }  // namespace
 
 std::shared_ptr<const PluginIndex> PluginIndex::read() {
-    return std::make_shared<const PluginIndex>(readPlugins());
+    std::array<bool, lastSlot - firstSlot + 1> taken{};
+    const std::function<bool(const PluginInfo&)> firstOfItsSlot = [&](const PluginInfo& info) {
+        if (!info.slot || *info.slot < firstSlot || *info.slot > lastSlot) {
+            return false;
+        }
+        return !std::exchange(taken[static_cast<std::size_t>(*info.slot - firstSlot)], true);
+    };
+    return std::shared_ptr<const PluginIndex>(new PluginIndex(readPlugins(&firstOfItsSlot)));
 }
 
 std::optional<PluginInfo> PluginIndex::plugin(std::int64_t inSlot) const {
-    for (const auto& info : plugins_) {
+    for (const auto& info : placed_) {
         if (info.slot == inSlot) {
             return info;
         }
@@ -50,11 +61,11 @@ std::optional<PluginInfo> PluginIndex::plugin(std::int64_t inSlot) const {
 }
 
 std::vector<PluginInfo> plugins() {
-    return readPlugins();
+    return readPlugins(nullptr);
 }
 
 std::optional<PluginInfo> plugin(std::int64_t inSlot) {
-    for (auto& info : readPlugins()) {
+    for (auto& info : readPlugins(nullptr)) {
         if (info.slot == inSlot) {
             return std::move(info);
         }
