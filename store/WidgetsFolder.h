@@ -20,7 +20,8 @@ inline constexpr std::size_t maxJsonFileSize = 16 * 1024 * 1024;
 // it, nothing leads outside: `widgets` and every name in it are resolved inside the folder they
 // start from, one step at a time, so an absolute name, ".." that climbs out, and a symbolic link
 // that points outside (or is absolute) name nothing. A relative link that stays inside the
-// widgets folder is followed; one that leads elsewhere in the container is not.
+// widgets folder is followed (on kernels older than 5.6 no link is); one that leads elsewhere in
+// the container is not.
 class WidgetsFolder {
   public:
     // Absent when the folder cannot be opened or is not inside the container.
