@@ -141,6 +141,22 @@ void ExtensionProcess::stop() {
     kill();
 }
 
+std::string ExtensionProcess::howItEnded(Clock::time_point deadline) {
+    // It closed a pipe; it may still be on its way out, or still running without it.
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return describe(status);
+        }
+        if ((done < 0 && errno != EINTR) || Clock::now() >= deadline) {
+            return "fechou a conversa";
+        }
+        usleep(1000);
+    }
+}
+
 void ExtensionProcess::writeAll(std::string_view bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         ssize_t written = write(input_, bytes.data(), bytes.size());
@@ -150,6 +166,8 @@ void ExtensionProcess::writeAll(std::string_view bytes, Clock::time_point deadli
             if (!waitFor(input_, POLLOUT, deadline)) {
                 throw ExtensionFailure("não leu o pedido a tempo");
             }
+        } else if (written < 0 && errno == EPIPE) {
+            throw ExtensionFailure("a extensão " + howItEnded(deadline));
         } else if (written < 0 && errno != EINTR) {
             throw ExtensionFailure(std::string("não aceitou o pedido: ") + std::strerror(errno));
         }
@@ -185,12 +203,7 @@ std::string ExtensionProcess::readLine(Clock::time_point deadline) {
             return line;
         }
         if (!fill(buffer_.size() + 1, deadline)) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            std::string how = describe(status);
-            kill();
-            throw ExtensionFailure("a extensão " + how);
+            throw ExtensionFailure("a extensão " + howItEnded(deadline));
         }
     }
 }

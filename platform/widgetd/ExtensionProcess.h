@@ -49,6 +49,8 @@ class ExtensionProcess {
     void writeAll(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
     // Reads until `wanted` bytes are buffered; false at end of output.
     bool fill(std::size_t wanted, std::chrono::steady_clock::time_point deadline);
+    // Reaps the program after it closed a pipe, and says how it ended.
+    std::string howItEnded(std::chrono::steady_clock::time_point deadline);
     std::string readLine(std::chrono::steady_clock::time_point deadline);
 
     std::string program_;
