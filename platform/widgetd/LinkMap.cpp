@@ -65,6 +65,12 @@ std::optional<LinkMap> parseLinkMap(std::string_view text) {
 }
 
 bool isWidgetDeepLink(std::string_view url) {
+    // A URL is printable ASCII without spaces; the parser below would take a line break too.
+    for (char c : url) {
+        if (c <= ' ' || c >= 0x7f) {
+            return false;
+        }
+    }
     std::string text(url);
     GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (!uri) {

@@ -409,14 +409,14 @@ class Clicks(unittest.TestCase):
         script.write_text(json.dumps({
             "configurations": [{"kind": "k", "supportedFamilies": ["systemSmall"]}],
             "timelines": {"k": {"offsets": [0], "policy": "never"}},
-            "links": {"size": [170, 170], "widgetURL": "tavrinel://widget/a b",
+            "links": {"size": [170, 170], "widgetURL": "tavrinel://widget/a%20b",
                       "links": [{"frame": frame, "url": url} for *frame, url in links]}}))
         self.session.start(extension=FAKE)
         widget = self.session.place("k", "small")
         wait_until(lambda: self.session.inode(widget), "the picture")
         for x, opened in [(5, None), (15, None), (25, None), (35, None), (45, None), (55, None),
                           (62, "tavrinel://widget/outer"), (70, "tavrinel://widget/inner"),
-                          (150, "tavrinel://widget/a b")]:
+                          (150, "tavrinel://widget/a%20b")]:
             with self.subTest(x=x):
                 result = self.session.run("click", widget, str(x), "7", check=False)
                 if opened is None:
@@ -426,7 +426,7 @@ class Clicks(unittest.TestCase):
                     self.assertEqual(result.stdout.strip(), opened, result.stderr)
         wait_until(lambda: len(self.received_links()) == 3, "the three links")
         self.assertEqual(sorted(self.received_links()),
-                         ["tavrinel://widget/a b", "tavrinel://widget/inner",
+                         ["tavrinel://widget/a%20b", "tavrinel://widget/inner",
                           "tavrinel://widget/outer"])
 
     def links(self, widget):
