@@ -177,9 +177,9 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
         return HostError{"UnknownWidget", "não há widget com o id " + id};
     }
     Placement removed = *placement;
-    placements_.erase(placement);
+    auto position = placements_.erase(placement);
     if (!savePlacements()) {
-        placements_ = file_.load([](const std::string&) {});
+        placements_.insert(position, removed);
         return HostError{"Failed", "não consegui gravar " + file_.path().string()};
     }
     std::erase_if(widgets_, [&](const Widget& widget) { return widget.placement.id == id; });

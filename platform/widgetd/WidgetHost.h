@@ -25,7 +25,7 @@ struct HostOptions {
     std::string extension;  // the extension program, run as `<extension> serve`
     std::chrono::milliseconds requestTimeLimit{10000};
     std::chrono::milliseconds idleExit{30000};  // the extension ends this long after a round
-    std::chrono::milliseconds coalesce{50};     // reloads this close together share a round
+    std::chrono::milliseconds coalesce{20};     // reloads this close together share a round
     double minimumReloadInterval = 60;          // seconds between timelines of one widget
     RenderSettings rendering;
     std::filesystem::path placements;  // the placements file

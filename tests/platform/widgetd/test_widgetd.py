@@ -211,6 +211,17 @@ class Placements(unittest.TestCase):
                 session.stop()
                 aside[0].unlink()
 
+    def test_a_second_host_leaves_the_first_in_place(self):
+        session = Session(self)
+        session.start()
+        second = subprocess.run([WIDGETD, "serve", "--extension", EXTENSION, *FAST],
+                                env=session.environment, capture_output=True, text=True,
+                                timeout=WAIT_SECONDS)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("outro widgetd já atende em app.tavrinel.WidgetHost1", second.stderr)
+        session.assert_running()
+        self.assertEqual(session.list(), [])
+
     def test_client_commands_without_a_host(self):
         session = Session(self)
         for arguments in (["list"], ["reload"], ["place", "tavrinel.slot.1", "small"]):
@@ -458,7 +469,7 @@ class Timelines(unittest.TestCase):
         return [json.loads(line) for line in lines]
 
     def test_entries_are_shown_when_their_date_comes_and_the_policy_asks_again(self):
-        self.write_script({"offsets": [-5, 0, 0.8], "policy": {"afterOffset": 1.6}})
+        self.write_script({"offsets": [-5, 0, 1.2], "policy": {"afterOffset": 2.4}})
         self.session.start(extension=FAKE)
         started = time.monotonic()
         widget = self.session.place("k", "small")
@@ -477,7 +488,7 @@ class Timelines(unittest.TestCase):
         self.assertEqual(seen, [("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 0)])
-        self.assertGreater(elapsed, 1.4)
+        self.assertGreater(elapsed, 2.2)
         self.assertTrue(self.session.picture(widget).exists())
 
     def test_a_timeline_that_asks_for_the_past_does_not_spin(self):
