@@ -31,12 +31,12 @@ def status(pid, field):
 
 
 def wakeups(pid):
-    """Context switches of every thread, and processor time in clock ticks."""
-    switches = 0
+    """Context switches of each thread, by thread id, and processor time in clock ticks."""
+    switches = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            switches += status(f"{pid}/task/{task}", "voluntary_ctxt_switches")
-            switches += status(f"{pid}/task/{task}", "nonvoluntary_ctxt_switches")
+            switches[task] = (status(f"{pid}/task/{task}", "voluntary_ctxt_switches") +
+                              status(f"{pid}/task/{task}", "nonvoluntary_ctxt_switches"))
         except FileNotFoundError:
             pass
     with open(f"/proc/{pid}/stat") as file:
@@ -99,7 +99,10 @@ def main():
             after = wakeups(host.pid)
             print(f"widgets placed:                 {len(placed)}")
             print(f"idle period:                    {args.seconds:.0f} s")
-            print(f"context switches (all threads): {after[0] - before[0]}")
+            # A thread that ended in between took its count with it; a new one brings all of its.
+            switched = sum(count - before[0].get(task, 0) for task, count in after[0].items())
+            print(f"threads before, after:          {len(before[0])}, {len(after[0])}")
+            print(f"context switches (all threads): {switched}")
             print(f"processor time:                 {after[1] - before[1]} clock ticks")
             print(f"widgetd resident memory:        {host_rss / 1024:.1f} MiB")
             print(f"warm extension resident memory: {extension_rss / 1024:.1f} MiB")

@@ -1,6 +1,8 @@
 #include "platform/imaging/Thumbnail.h"
 
+#include "platform/imaging/PictureLayout.h"
 #include "platform/imaging/PremultipliedArgb.h"
+#include "platform/imaging/QuietStandardError.h"
 #include "platform/imaging/VipsRuntime.h"
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace imaging {
 namespace {
@@ -50,22 +53,23 @@ class ImageFile {
         return true;
     }
 
-    // The handlers of libvips' "read" and "seek" signals, with the arguments of read(2) and
-    // lseek(2); `self` is the ImageFile.
-    static gint64 read(VipsSourceCustom*, void* buffer, gint64 size, gpointer self) {
-        auto& file = *static_cast<ImageFile*>(self);
-        gint64 wanted = std::min(size, file.length_ - file.position_);
+    // The file's length when it was opened.
+    std::int64_t length() const { return length_; }
+
+    // pread(2) within the length measured at open: a file that has meanwhile become shorter
+    // is a read error, like a damaged one.
+    std::int64_t readAt(void* buffer, std::int64_t size, std::int64_t offset) const {
+        std::int64_t wanted = std::min(size, length_ - offset);
         if (wanted <= 0) {
             return 0;
         }
         for (;;) {
-            ssize_t count = ::pread(file.fd_, buffer, static_cast<size_t>(wanted), file.position_);
+            ssize_t count = ::pread(fd_, buffer, static_cast<size_t>(wanted), offset);
             if (count > 0) {
-                file.position_ += count;
                 return count;
             }
             if (count == 0) {
-                errno = EIO;  // the file is shorter than when it was opened
+                errno = EIO;
                 return -1;
             }
             if (errno != EINTR) {
@@ -73,13 +77,50 @@ class ImageFile {
             }
         }
     }
+
+    // From now on libvips sees only the `kept` spans of the file, one after the other; with
+    // none, it sees the whole file.
+    void showOnly(std::vector<KeptSpan> kept) {
+        kept_ = std::move(kept);
+        position_ = 0;
+    }
+
+    // The length of the file as libvips sees it.
+    gint64 shownLength() const {
+        return kept_.empty() ? length_ : kept_.back().shownOffset + kept_.back().length;
+    }
+
+    // The handlers of libvips' "read" and "seek" signals, with the arguments of read(2) and
+    // lseek(2) on the file as shown; `self` is the ImageFile.
+    static gint64 read(VipsSourceCustom*, void* buffer, gint64 size, gpointer self) {
+        auto& file = *static_cast<ImageFile*>(self);
+        gint64 wanted = std::min(size, file.shownLength() - file.position_);
+        if (wanted <= 0) {
+            return 0;
+        }
+        gint64 offset = file.position_;
+        if (!file.kept_.empty()) {
+            auto span = std::upper_bound(file.kept_.begin(), file.kept_.end(), file.position_,
+                                         [](gint64 position, const KeptSpan& kept) {
+                                             return position < kept.shownOffset;
+                                         }) -
+                        1;
+            offset = span->fileOffset + (file.position_ - span->shownOffset);
+            wanted = std::min(wanted, span->shownOffset + span->length - file.position_);
+        }
+        std::int64_t count = file.readAt(buffer, wanted, offset);
+        if (count > 0) {
+            file.position_ += count;
+        }
+        return count;
+    }
     static gint64 seek(VipsSourceCustom*, gint64 offset, int whence, gpointer self) {
         auto& file = *static_cast<ImageFile*>(self);
         gint64 base = whence == SEEK_SET   ? 0
                       : whence == SEEK_CUR ? file.position_
-                      : whence == SEEK_END ? file.length_
+                      : whence == SEEK_END ? file.shownLength()
                                            : -1;
-        if (base < 0 || offset < -base || offset > file.length_ - base) {
+        if (base < 0 || offset < -base || offset > file.shownLength() - base) {
             errno = EINVAL;
             return -1;
         }
@@ -90,6 +131,7 @@ class ImageFile {
   private:
     int fd_ = -1;
     gint64 length_ = 0;
+    std::vector<KeptSpan> kept_;
     gint64 position_ = 0;
 };
 
@@ -146,7 +188,47 @@ bool toSrgb(const VipsRuntime& vips, Ref<VipsImage>& image) {
     return image->Bands == 3 || image->Bands == 4;
 }
 
+std::int64_t bytesPerSample(VipsBandFormat format) {
+    switch (format) {
+        case VIPS_FORMAT_UCHAR:
+        case VIPS_FORMAT_CHAR:
+            return 1;
+        case VIPS_FORMAT_USHORT:
+        case VIPS_FORMAT_SHORT:
+            return 2;
+        case VIPS_FORMAT_DOUBLE:
+        case VIPS_FORMAT_COMPLEX:
+            return 8;
+        case VIPS_FORMAT_DPCOMPLEX:
+            return 16;
+        default:
+            return 4;
+    }
+}
+
+// Whether the picture `header` describes may be decoded at all. A decoder that shrinks while it
+// decodes holds a few rows of the reduced picture, whatever the picture's size; any other holds
+// the picture at full size, whole or in bands, and takes time in proportion to it.
+bool withinDecodeBudget(const PictureLayout& layout, const VipsImage& header) {
+    std::int64_t pixels = std::int64_t{header.Xsize} * header.Ysize;
+    if (pixels > maxImagePixels) {
+        return false;
+    }
+    if (layout.shrinksOnLoad) {
+        return true;
+    }
+    std::int64_t perPixel = std::max<std::int64_t>(header.Bands * bytesPerSample(header.BandFmt),
+                                                   layout.workingBytesPerPixel);
+    return pixels * perPixel <= maxFullDecodeBytes;
+}
+
 std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPixelSize) {
+    PictureLayout layout =
+        inspectPicture([&file](void* buffer, std::int64_t size,
+                               std::int64_t offset) { return file.readAt(buffer, size, offset); },
+                       file.length());
+    file.showOnly(std::move(layout.kept));
+
     Ref<VipsSourceCustom> custom(vips, vips.sourceCustomNew());
     if (!custom) {
         return std::nullopt;
@@ -157,12 +239,13 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
                            GConnectFlags{});
     VipsSource* source = &custom->parent_object;
 
-    // Only the header is read here: refuse a picture too large to decode before its pixels
-    // are touched. With default options every loader describes its first image only.
+    // Only the header is read here: refuse a picture too costly to decode before its pixels
+    // are touched. With default options every loader describes its first image only, and an
+    // animation's frame is its whole canvas.
     bool hasProfile = false;
     {
         Ref<VipsImage> header(vips, vips.imageNewFromSource(source, "", nullptr));
-        if (!header || std::int64_t{header->Xsize} * header->Ysize > maxImagePixels) {
+        if (!header || !withinDecodeBudget(layout, *header.get())) {
             return std::nullopt;
         }
         hasProfile = vips.imageGetTypeof(header.get(), VIPS_META_ICC_NAME) != 0;
@@ -175,15 +258,15 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
     // An embedded ICC profile is honoured by exporting to sRGB through it. Without one the
     // picture is taken to be sRGB already: asking for the export anyway would build a colour
     // transform on every call, which costs more than decoding a small picture.
+    const char* failOn = layout.warningsMeanDamage ? "fail_on=warning" : "fail_on=truncated";
     int box = std::min(maxPixelSize, VIPS_MAX_COORD);
     Ref<VipsImage> image(vips);
     int failed =
         hasProfile
             ? vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
-                                   "option_string", "fail_on=truncated", "export_profile", "srgb",
-                                   nullptr)
+                                   "option_string", failOn, "export_profile", "srgb", nullptr)
             : vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
-                                   "option_string", "fail_on=truncated", nullptr);
+                                   "option_string", failOn, nullptr);
     if (failed != 0 || !toSrgb(vips, image)) {
         return std::nullopt;
     }
@@ -219,6 +302,9 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
     if (!image.open(file)) {
         return std::nullopt;
     }
+    // Some decoders print about damaged files straight to standard error, past libvips' log
+    // (dav1d, under libheif, on a damaged AVIF); a bad picture is an ordinary event here.
+    QuietStandardError quiet;
     const VipsRuntime* vips = vipsRuntime();
     if (vips == nullptr) {
         return std::nullopt;

@@ -12,6 +12,17 @@ namespace imaging {
 // decides, before any pixel is decoded or allocated.
 inline constexpr std::int64_t maxImagePixels = 250'000'000;
 
+// Only baseline JPEG and lossy WebP without alpha or animation can be decoded straight to a
+// reduced size. Any other picture is decoded at full size: held whole in memory (interlaced
+// PNG, progressive JPEG, GIF and animation canvases, lossless WebP, HEIF) or at least decoded
+// pixel by pixel. Such a picture gives no thumbnail when its full-size pixels, or the decoder's
+// own full-size buffers (the coefficients of a progressive JPEG, the RGBA canvas of a GIF or an
+// animated WebP), would take more than this many bytes. 96 MiB takes any phone photo of 24
+// megapixels as 8-bit RGB, 4000x3000 as 16-bit RGBA, and a progressive JPEG of 16 megapixels;
+// at that size one decode stays well within 300 MB and about a second. The header alone
+// decides, before any pixel is decoded.
+inline constexpr std::int64_t maxFullDecodeBytes = std::int64_t{96} << 20;
+
 // A bounded, upright thumbnail of the first image in `file` (the first frame of an animation,
 // the first page of a multi-page file), ready to draw.
 //
@@ -34,8 +45,10 @@ inline constexpr std::int64_t maxImagePixels = 250'000'000;
 // Absent, and silent (nothing is logged or printed), when there is no whole picture to show:
 // an empty path, a folder, a pipe or a missing file; a text file or a format that is not read
 // here; a damaged file, including one that a lenient decoder would show in part (truncated data,
-// a failed checksum); an empty file; a first image of more than `maxImagePixels`; a
-// `maxPixelSize` below one. A file rewritten in place while it is read gives whatever a
+// a failed checksum, a JPEG scan cut short whatever marker follows); an empty file; a first image
+// of more than `maxImagePixels`, or beyond `maxFullDecodeBytes` where it must be decoded at full
+// size; a `maxPixelSize` below one. Text chunks of a PNG are never read, and an embedded colour
+// profile of more than 8 MB is ignored. A file rewritten in place while it is read gives whatever a
 // truncated or damaged file gives, never a crash.
 // Damaged metadata alone (a malformed EXIF block) does not stop a good picture; it is then shown
 // as stored.

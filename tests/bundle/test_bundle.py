@@ -7,6 +7,7 @@ import configparser
 import json
 import os
 import plistlib
+import shlex
 import signal
 import subprocess
 import tempfile
@@ -42,11 +43,17 @@ def dynamic_section(binary):
     return needed, run_paths
 
 
-def sanitizer_environment(environment):
-    """Hands the sanitizer settings on; the system's runtime leaves its state allocated at exit."""
+def sanitizer_environment(environment, embedded_runtime=True):
+    """Hands the sanitizer settings on; the system's runtime leaves its state allocated at exit.
+    `embedded_runtime`: the programs run the bundle's Python (the launcher does)."""
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             environment[name] = os.environ[name]
+    if embedded_runtime and "ASAN_OPTIONS" in environment:
+        # The system's libraries keep no frame pointers: only the slow unwinder sees, behind
+        # GLib's allocations that the host's bus leaves at exit, the runtime's frames that the
+        # suppressions name. Too slow for the extension's drawing, which needs none of it.
+        environment["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     # Quietly: the programs' standard error is part of what the tests check.
     environment["LSAN_OPTIONS"] = (f"suppressions={EXPECT['lsanSuppressions']}"
                                    ":print_suppressions=0")
@@ -143,9 +150,21 @@ class Packaging(unittest.TestCase):
         section = entry["Desktop Entry"]
         self.assertEqual(section["Exec"], f'"{LAUNCHER}" %u')
         self.assertIn("x-scheme-handler/tavrinel", section["MimeType"].split(";"))
+        # D-Bus activation finds the application by the file's name.
+        self.assertEqual(desktop.name, f"{EXPECT['bundleId']}.desktop")
+        self.assertEqual(section["DBusActivatable"], "true")
 
-        # Installed in a private data folder, the desktop picks it for tavrinel:// links and
-        # opening one starts the launcher, which runs the host for a moment.
+        # The session bus starts the launcher for the application's name.
+        service = configparser.ConfigParser(interpolation=None)
+        service.optionxform = str
+        service.read(Path(EXPECT["dbusServices"], f"{EXPECT['bundleId']}.service"),
+                     encoding="utf-8")
+        self.assertEqual(service["D-BUS Service"]["Name"], EXPECT["bundleId"])
+        self.assertEqual(shlex.split(service["D-BUS Service"]["Exec"]), [str(LAUNCHER)])
+
+        # Installed in a private data folder, the desktop picks it for tavrinel:// links; with
+        # no session bus to carry the link, opening one starts the launcher, which runs the
+        # host for a moment.
         with tempfile.TemporaryDirectory() as home:
             applications = Path(home, "applications")
             applications.mkdir()

@@ -58,13 +58,14 @@ class HostRoad(unittest.TestCase):
         self.root = self.home / "data" / "group-containers" / GROUP
         self.widgets = self.root / "widgets"
         self.actions = self.root / "actions"
-        self.environment = sanitizer_environment({
-            "HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
-            "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-            "TAVRINEL_DEMO_SECONDS": str(HOST_SECONDS)})
+        base = {"HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
+                "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+                "TAVRINEL_DEMO_SECONDS": str(HOST_SECONDS)}
+        self.environment = sanitizer_environment(dict(base), embedded_runtime=False)
         self.log = self.home / "host.log"
         with open(self.log, "w") as log:
-            self.host = subprocess.Popen([str(LAUNCHER)], cwd=self.home, env=self.environment,
+            self.host = subprocess.Popen([str(LAUNCHER)], cwd=self.home,
+                                         env=sanitizer_environment(base),
                                          stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.addCleanup(self.stop_host)
 

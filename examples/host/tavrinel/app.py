@@ -1,13 +1,14 @@
-"""The host's main loop: publish, carry out commands, repeat until told to stop."""
+"""The host's main loop: publish, act on deep links and command files, repeat until told to
+stop."""
 
 import datetime
 import json
 import os
 import signal
-import threading
 import time
 import urllib.parse
 
+from .bus import ApplicationService, Mailbox
 from .container import Container
 from .control import Control
 from .log import log
@@ -134,30 +135,51 @@ def main(arguments, environ=os.environ):
         log(str(error))
         return 2
 
-    stop = threading.Event()
+    mailbox = Mailbox()
     for number in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(number, lambda *_: stop.set())
+        signal.signal(number, lambda *_: mailbox.stop())
+
+    # One host per user: the bus name is settled before anything is published.
+    service = ApplicationService.start(mailbox)
+    if service.outcome == ApplicationService.TAKEN:
+        return 0
 
     host = Host(container, Control.load(environ))
     log(f"publicando em {container.root}")
     for argument in arguments:
         host.open_link(argument)
     host.publish_index()
+    if host.control:
+        placed = host.control.placed_kinds()
+        if placed is None:
+            log("o host de widgets não respondeu")
+        else:
+            log(f"widgets colocados: {', '.join(placed) if placed else 'nenhum'}")
+    serve(host, mailbox, duration)
+    # The widgets show the host closed before the name is free for the next one.
+    service.close()
+    log("encerrado")
+    return 0
 
+
+def serve(host, mailbox, duration=None):
+    """Acts on links and command files and republishes, until stopped or `duration` seconds
+    have passed; then leaves every widget showing the host closed."""
     started = last = time.monotonic()
     while True:
+        for link in mailbox.take_links():
+            host.open_link(link)
         host.carry_out_commands()
         host.publish_contents()
         left = None if duration is None else duration - (time.monotonic() - started)
-        if stop.wait(TICK_SECONDS if left is None else max(0.0, min(TICK_SECONDS, left))):
+        if mailbox.stopping or (left is not None and left <= 0):
             break
-        if left is not None and left <= TICK_SECONDS:
-            break
+        mailbox.wait(TICK_SECONDS if left is None else min(TICK_SECONDS, left))
         current = time.monotonic()
         host.tick(current - last)
         last = current
 
+    for link in mailbox.take_links():
+        host.open_link(link)
     host.carry_out_commands()
     host.publish_contents(stopped=True)
-    log("encerrado")
-    return 0

@@ -4,14 +4,18 @@ and deep links. The run through the launcher is tested with the bundle."""
 import datetime
 import io
 import json
+import os
 import struct
 import tempfile
+import threading
+import time
 import unittest
 import zlib
 from contextlib import redirect_stderr
 from pathlib import Path
 
-from tavrinel import app
+from private_bus import PrivateBus
+from tavrinel import app, bus
 from tavrinel.artwork import gradient_png
 from tavrinel.container import Container, data_home
 from tavrinel.plugins import Download, demo_plugins
@@ -168,6 +172,31 @@ class Links(HostTest):
         self.host.open_link("tavrinel://widget/notas")
         self.assertIn("link recebido: tavrinel://widget/notas", self.stderr.getvalue())
 
+    def test_a_link_posted_to_the_running_loop_is_published_and_reloaded(self):
+        mailbox = bus.Mailbox()
+        loop = threading.Thread(target=app.serve, args=(self.host, mailbox))
+        loop.start()
+        self.addCleanup(loop.join)
+        self.addCleanup(mailbox.stop)
+        deadline = time.monotonic() + 10
+        while "tavrinel.slot.4" not in self.control.calls:  # the first round of publishing
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+
+        # Notes change only by an action: a reload of their slot is the link's doing.
+        self.control.calls.clear()
+        mailbox.post_link("tavrinel://widget/notas/nova")
+        while "tavrinel.slot.4" not in self.control.calls:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        notes = json.loads((self.container.widgets / "notas.json").read_text())
+        self.assertEqual(notes["lines"][-1], {"text": "Nota 4"})
+
+        mailbox.stop()
+        loop.join()
+        self.assertIs(json.loads((self.container.widgets / "notas.json").read_text())["running"],
+                      False)
+
 
 class DownloadPlugin(unittest.TestCase):
     def test_pause_stops_progress_and_offers_continue(self):
@@ -182,6 +211,53 @@ class DownloadPlugin(unittest.TestCase):
         download.perform("continuar")
         download.tick(1000)
         self.assertEqual(download.content(NOW)["badge"], "100%")
+
+
+class SessionBus(unittest.TestCase):
+    """The host's service on a private bus, driven from a connection of the test's own."""
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.bus = PrivateBus(folder.name, {"PATH": "/usr/bin:/bin"})
+        self.addCleanup(self.bus.stop)
+        # The service connects to the session bus named here; GLib keeps no connection past a
+        # closed one, so each test reaches its own bus.
+        previous = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        self.addCleanup(os.environ.__setitem__ if previous is not None else os.environ.pop,
+                        "DBUS_SESSION_BUS_ADDRESS", *([previous] if previous is not None else []))
+        self.stderr = io.StringIO()
+        self.enterContext(redirect_stderr(self.stderr))
+        self.mailbox = bus.Mailbox()
+        self.service = bus.ApplicationService.start(self.mailbox)
+        self.addCleanup(self.service.close)
+        self.assertEqual(self.service.outcome, bus.ApplicationService.OWNED,
+                         self.stderr.getvalue())
+
+    def call(self, method, *arguments):
+        return self.bus.gdbus_call(bus.APPLICATION_ID, bus.OBJECT_PATH,
+                                   f"{bus.INTERFACE}.{method}", *arguments)[1]
+
+    def test_the_application_calls_are_answered_and_links_kept_in_order(self):
+        self.assertEqual(self.call("Open", "['tavrinel://widget/a/b', 'x', 'tavrinel://widget/c']",
+                                   "{'desktop-startup-id': <'1'>}"), "()")
+        self.mailbox.wait(5)
+        self.assertEqual(self.mailbox.take_links(),
+                         ["tavrinel://widget/a/b", "x", "tavrinel://widget/c"])
+        self.assertEqual(self.call("Activate", "{}"), "()")
+        self.assertEqual(self.call("ActivateAction", "'sair'", "[<1>]", "{}"), "()")
+        self.assertEqual(self.mailbox.take_links(), [])
+        self.assertFalse(self.mailbox.stopping)
+        self.assertIn("ativado", self.stderr.getvalue())
+        self.assertIn("ação de aplicativo ignorada, não há nenhuma: 'sair'",
+                      self.stderr.getvalue())
+
+    def test_the_session_ending_stops_the_host(self):
+        self.bus.stop()
+        self.mailbox.wait(10)
+        self.assertTrue(self.mailbox.stopping)
+        self.assertIn("o barramento de sessão fechou", self.stderr.getvalue())
 
 
 class Main(unittest.TestCase):
