@@ -500,6 +500,65 @@ class Timelines(unittest.TestCase):
         self.assertIn(timelines, (2, 3))
 
 
+CONTROL_CLIENT = """
+import ctypes, sys
+library = ctypes.CDLL(sys.argv[1])
+library.tavrinel_current_widgets.restype = ctypes.c_void_p
+library.tavrinel_free.argtypes = [ctypes.c_void_p]
+
+def current():
+    answer = library.tavrinel_current_widgets()
+    text = "NULL" if answer is None else ctypes.string_at(answer).decode()
+    library.tavrinel_free(answer)
+    return text
+
+for word in sys.argv[2:]:
+    if word == "current":
+        print(current(), flush=True)
+    elif word == "refresh":
+        library.tavrinel_refresh_gallery()
+    else:
+        library.tavrinel_reload_widgets(word.encode())
+"""
+
+
+class ControlLibrary(unittest.TestCase):
+    """The host application's road: the bundle's control library, loaded by path, against a
+    running widgetd."""
+
+    def client(self, *words):
+        return subprocess.run([sys.executable, "-c", CONTROL_CLIENT,
+                               os.environ["CONTROL_LIBRARY"], *words],
+                              env=self.session.environment, capture_output=True, text=True,
+                              timeout=WAIT_SECONDS, check=True).stdout.split()
+
+    def test_reloads_and_lists_the_placed_widgets(self):
+        self.session = Session(self)
+        self.session.start()
+        self.assertEqual(self.client("current"), [])  # the empty text: nothing placed
+        widgets = [self.session.place(kind, family) for kind, family in
+                   [("tavrinel.slot.1", "small"), ("tavrinel.slot.2", "medium"),
+                    ("tavrinel.slot.1", "medium")]]
+        wait_until(lambda: all(self.session.inode(w) for w in widgets), "every picture")
+        self.session.settle()
+        self.assertEqual(self.client("current"),
+                         ["tavrinel.slot.1,tavrinel.slot.2,tavrinel.slot.1"])
+
+        before = {w: self.session.inode(w) for w in widgets}
+        # A call that waits for its answer after the reload: the reload has left by then.
+        self.client("tavrinel.slot.2", "current")
+        wait_until(lambda: self.session.inode(widgets[1]) != before[widgets[1]],
+                   "slot 2 redrawn")
+        self.session.settle()
+        self.assertEqual([self.session.inode(w) == before[w] for w in widgets],
+                         [True, False, True])
+
+        before = {w: self.session.inode(w) for w in widgets}
+        self.client("refresh", "current")
+        wait_until(lambda: all(self.session.inode(w) != before[w] for w in widgets),
+                   "every widget redrawn")
+
+
 class ServeMode(unittest.TestCase):
     """The extension's own side of the conversation."""
 
