@@ -527,9 +527,13 @@ class ControlLibrary(unittest.TestCase):
     running widgetd."""
 
     def client(self, *words):
+        environment = dict(self.session.environment)
+        if os.environ.get("CONTROL_PRELOAD"):
+            environment.update(LD_PRELOAD=os.environ["CONTROL_PRELOAD"],
+                               ASAN_OPTIONS="detect_leaks=0")
         return subprocess.run([sys.executable, "-c", CONTROL_CLIENT,
                                os.environ["CONTROL_LIBRARY"], *words],
-                              env=self.session.environment, capture_output=True, text=True,
+                              env=environment, capture_output=True, text=True,
                               timeout=WAIT_SECONDS, check=True).stdout.split()
 
     def test_reloads_and_lists_the_placed_widgets(self):
