@@ -17,7 +17,6 @@
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
-#include "platform/ui/raster/TextLayoutCache.h"
 #include "platform/widgets/Environment.h"
 #include "store/StoreImage.h"
 #include "tavrinel/BuildIdentity.h"
@@ -129,12 +128,6 @@ std::vector<Case> cases() {
     };
 }
 
-void forgetShapedTexts() {
-    const auto& fonts = ui::raster::FontLibrary::shared();
-    auto lock = fonts.lock();
-    fonts.textLayouts().clear();
-}
-
 ui::LayoutResult layOut(const Case& c, const ui::TextMeasurer& measurer) {
     tavrinel::PluginWidgetView view{c.family, c.entry, std::nullopt};
     return ui::layout(view.body(), widgetkit::displaySize(c.family), ui::Appearance::light,
@@ -143,9 +136,9 @@ ui::LayoutResult layOut(const Case& c, const ui::TextMeasurer& measurer) {
 
 // From the entry to pixels: building the view (thumbnails included), layout and raster.
 void LayoutAndRaster(benchmark::State& state, const Case& c) {
-    const ui::PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const ui::PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(
             ui::raster::renderBitmap(layOut(c, measurer).displayList, {.scale = scale}));
     }

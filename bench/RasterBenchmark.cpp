@@ -10,7 +10,6 @@
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
-#include "platform/ui/raster/TextLayoutCache.h"
 #include "platform/ui/view/Views.h"
 
 #include <benchmark/benchmark.h>
@@ -310,19 +309,11 @@ imaging::Bitmap drawDirectlyToBitmap(const CardContent& c) {
 
 double firstRenderMilliseconds = 0;
 
-// Every render below starts without shaped texts from the one before, as a widget whose content
-// changed does: only what one render shapes twice is shared.
-void forgetShapedTexts() {
-    const auto& fonts = raster::FontLibrary::shared();
-    auto lock = fonts.lock();
-    fonts.textLayouts().clear();
-}
-
 void LayoutAndRaster(benchmark::State& state) {
     const CardContent content;
-    const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(raster::renderBitmap(layOut(content, measurer), {.scale = scale}));
     }
 }
@@ -330,9 +321,9 @@ BENCHMARK(LayoutAndRaster)->Unit(benchmark::kMicrosecond);
 
 void LayoutRasterAndEncode(benchmark::State& state) {
     const CardContent content;
-    const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(raster::renderPNG(layOut(content, measurer), {.scale = scale}));
     }
 }
@@ -340,9 +331,9 @@ BENCHMARK(LayoutRasterAndEncode)->Unit(benchmark::kMicrosecond);
 
 void LayoutOnly(benchmark::State& state) {
     const CardContent content;
-    const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(layOut(content, measurer));
     }
 }
@@ -353,7 +344,6 @@ void RasterLaidOutList(benchmark::State& state) {
     const PangoTextMeasurer measurer(scale);
     const DisplayList list = layOut(content, measurer);
     for (auto _ : state) {
-        forgetShapedTexts();
         benchmark::DoNotOptimize(raster::renderBitmap(list, {.scale = scale}));
     }
 }
@@ -370,9 +360,9 @@ BENCHMARK(RasterHandMadeList)->Unit(benchmark::kMicrosecond);
 
 void MeasureAndRasterHandMadeList(benchmark::State& state) {
     const CardContent content;
-    const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(
             raster::renderBitmap(handMadeList(content, measurer), {.scale = scale}));
     }
@@ -381,9 +371,9 @@ BENCHMARK(MeasureAndRasterHandMadeList)->Unit(benchmark::kMicrosecond);
 
 void MeasureRasterAndEncodeHandMadeList(benchmark::State& state) {
     const CardContent content;
-    const PangoTextMeasurer measurer(scale);
     for (auto _ : state) {
-        forgetShapedTexts();
+        // Each render shapes its texts afresh, as a widget whose content changed does.
+        const PangoTextMeasurer measurer(scale);
         benchmark::DoNotOptimize(
             raster::renderPNG(handMadeList(content, measurer), {.scale = scale}));
     }

@@ -32,6 +32,8 @@ namespace tavrinel::Store {
 // Leaves a command file asking the host application to run `action` of `plugin`: creates
 // actions/ (with any missing folder above it) when missing, and writes the file atomically
 // under a new name, so readers never see part of it and concurrent calls never collide.
+// Nothing is written outside the group folder: `actions` reached through a symbolic link that
+// leads out of it gets no file.
 // "at" is the time of the request; the name takes a second, later reading of the clock.
 //
 // Silent: nothing is reported, logged or retried. Without an application-group folder, with

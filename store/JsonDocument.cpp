@@ -2,9 +2,82 @@
 
 #include "store/JsonSyntax.h"
 
+#include <string>
 #include <string_view>
 
 namespace tavrinel {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isNumberCharacter(char c) {
+    return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Whether an integer literal's digits (no sign) name a value that fits a signed or an unsigned
+// 64-bit integer, the two kinds the parser holds whole numbers in.
+bool fitsSixtyFourBits(std::string_view digits, bool negative) {
+    constexpr std::string_view largestUnsigned = "18446744073709551615";
+    constexpr std::string_view largestNegativeMagnitude = "9223372036854775808";
+    const std::string_view limit = negative ? largestNegativeMagnitude : largestUnsigned;
+    return digits.size() != limit.size() ? digits.size() < limit.size() : digits <= limit;
+}
+
+// The parser refuses a whole document over one integer literal beyond 64 bits, wherever it
+// stands, with the error it gives malformed numbers. Such a literal is still a JSON number: a
+// decimal field reads it as a double, a whole number field finds it out of range, a member no
+// record defines is ignored. So the document is read again with each such literal followed by
+// ".0", which makes it a decimal literal of the same value, every other byte unchanged: the same
+// parser then applies the same rules to all the rest. Appending to a literal that is malformed
+// anyway keeps it malformed. Absent when the document holds no such literal.
+std::optional<std::string> withBigIntegersAsDecimals(std::string_view bytes) {
+    bool found = false;
+    std::string rewritten;
+    rewritten.reserve(bytes.size() + bytes.size() / 8);
+    bool inText = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const char c = bytes[i];
+        if (inText) {
+            // An escape's second character may be a quotation mark; it ends nothing.
+            const std::size_t length = c == '\\' ? 2 : 1;
+            rewritten.append(bytes.substr(i, length));
+            inText = c != '"';
+            i += length;
+            continue;
+        }
+        if (c != '-' && !isDigit(c)) {
+            rewritten.push_back(c);
+            inText = c == '"';
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < bytes.size() && isNumberCharacter(bytes[end])) {
+            ++end;
+        }
+        const std::string_view token = bytes.substr(i, end - i);
+        rewritten.append(token);
+        const bool negative = token.front() == '-';
+        const std::string_view digits = token.substr(negative ? 1 : 0);
+        const bool isIntegerLiteral =
+            !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+        if (isIntegerLiteral && !fitsSixtyFourBits(digits, negative)) {
+            rewritten.append(".0");
+            found = true;
+        }
+        i = end;
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    return rewritten;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parser,
@@ -21,7 +94,21 @@ std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parse
     }
     simdjson::dom::element root;
     bool needsCopy = capacity - size < simdjson::SIMDJSON_PADDING;
-    if (parser.parse(bytes, size, needsCopy).get(root) != simdjson::SUCCESS) {
+    auto error = parser.parse(bytes, size, needsCopy).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        auto rewritten = withBigIntegersAsDecimals({bytes, size});
+        if (!rewritten) {
+            return std::nullopt;
+        }
+        // The document keeps none of its input: the rewritten text may go once it is parsed.
+        simdjson::padded_string padded(*rewritten);
+        rewritten.reset();
+        if (parser.allocate(padded.size(), maxNestingDepth) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        error = parser.parse(padded).get(root);
+    }
+    if (error != simdjson::SUCCESS) {
         return std::nullopt;
     }
     return root;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ bool readValue(element value, bool& out) {
 }
 
 // A whole number: any JSON number whose value is whole and fits a signed 64-bit integer, so 3.0
-// and 1e2 qualify while 3.5 and 2^63 do not.
+// and 1e2 qualify while 3.5 and 2^63 do not. Integer literals within the range are read exactly.
+// Any other number is held as a double, and a double on either edge of the range (-2^63 or 2^63)
+// may stand for a value just beyond it (-9223372036854775809 reads as -2^63), so neither
+// qualifies.
 bool readValue(element value, std::int64_t& out) {
     switch (value.type()) {
         case element_type::INT64:
@@ -38,7 +42,7 @@ bool readValue(element value, std::int64_t& out) {
         case element_type::DOUBLE: {
             double number = value.get_double().value_unsafe();
             constexpr double limit = 9223372036854775808.0;  // 2^63, exactly representable
-            if (std::trunc(number) != number || number < -limit || number >= limit) {
+            if (std::trunc(number) != number || number <= -limit || number >= limit) {
                 return false;
             }
             out = static_cast<std::int64_t>(number);
@@ -54,11 +58,18 @@ bool readValue(element value, double& out) {
     return value.get_double().get(out) == simdjson::SUCCESS;
 }
 
+// The plugins of an index of which only some are kept.
+struct SomePlugins {
+    const std::function<bool(const PluginInfo&)>& keep;
+    std::vector<PluginInfo> kept;
+};
+
 template <typename T>
 bool readValue(element value, std::vector<T>& out);
 bool readValue(element value, Row& out);
 bool readValue(element value, Action& out);
 bool readValue(element value, PluginInfo& out);
+bool readValue(element value, SomePlugins& out);
 
 template <typename T>
 bool readValue(element value, std::vector<T>& out) {
@@ -159,6 +170,24 @@ bool readValue(element value, PluginInfo& out) {
            members.optional("accent", out.accent) && members.optional("sizes", out.sizes);
 }
 
+// Each entry is read in full, so any fault still fails the whole list; only what is kept stays.
+bool readValue(element value, SomePlugins& out) {
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) {
+        return false;
+    }
+    for (element item : array) {
+        PluginInfo info;
+        if (!readValue(item, info)) {
+            return false;
+        }
+        if (out.keep(info)) {
+            out.kept.push_back(std::move(info));
+        }
+    }
+    return true;
+}
+
 bool readValue(element value, Index& out) {
     static constexpr std::array<std::string_view, 1> names{"plugins"};
     Members members(value, names);
@@ -210,6 +239,22 @@ std::optional<Index> readIndex(const foundation::Data& file) {
 
 std::optional<Index> readIndex(std::string_view bytes) {
     return readRecord<Index>(bytes);
+}
+
+std::optional<Index> readIndex(const foundation::Data& file,
+                               const std::function<bool(const PluginInfo&)>& keep) {
+    simdjson::dom::parser parser;
+    auto root = detail::parseDocument(parser, file.bytes(), file.size(), file.capacity());
+    if (!root) {
+        return std::nullopt;
+    }
+    static constexpr std::array<std::string_view, 1> names{"plugins"};
+    Members members(*root, names);
+    SomePlugins plugins{keep, {}};
+    if (!members.isObject() || !members.required("plugins", plugins)) {
+        return std::nullopt;
+    }
+    return Index{std::move(plugins.kept)};
 }
 
 std::optional<PluginInfo> readPluginInfo(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "store/Records.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,12 +15,21 @@
 // optional members; unknown members are ignored at every level. When a member name occurs twice in
 // one object the last occurrence wins, as with any reader that builds a dictionary.
 //
-// One limit of the parser: an integer literal too long for 64 bits (more than 19 or 20 digits,
-// with no fraction or exponent) makes the file unreadable even where a decimal is expected.
+// Numbers of any length are numbers: an integer literal beyond 64 bits reads as the nearest
+// double where a decimal is expected, is out of range where a whole number is, and is ignored in
+// a member the record does not define, like any other value there. One limit remains: a number
+// beyond the range of a double (about 1.8e308, such as 1e400 or an integer of 310 digits) makes
+// the file unreadable wherever it stands.
 namespace tavrinel {
 
 std::optional<Index> readIndex(const foundation::Data& file);
 std::optional<Index> readIndex(std::string_view bytes);
+
+// The same, holding only the plugins for which `keep` answers true, in file order. Every entry
+// is still read and checked, so one bad entry makes the file unreadable as before; what a
+// reading holds then grows with what is kept, not with the file.
+std::optional<Index> readIndex(const foundation::Data& file,
+                               const std::function<bool(const PluginInfo&)>& keep);
 
 std::optional<PluginInfo> readPluginInfo(std::string_view bytes);
 

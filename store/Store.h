@@ -9,7 +9,9 @@
 
 // The extension's only door to the application-group folder. No state, no cache, no open files
 // between calls: every operation finds the folder and reads its files again, and every failure
-// becomes an empty or absent result, silently.
+// becomes an empty or absent result, silently. Files are read only inside the container's
+// widgets folder (see WidgetsFolder.h) and only up to a size that no real file comes near.
+// A request that asks for several slots reads the index once through PluginIndex.h instead.
 namespace tavrinel::Store {
 
 // The application-group folder, or absent when this program is not entitled to the group.

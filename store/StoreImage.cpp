@@ -4,6 +4,8 @@
 #include "store/Store.h"
 #include "store/WidgetsFolder.h"
 
+#include <exception>
+
 namespace tavrinel::Store {
 
 std::shared_ptr<const imaging::Bitmap> image(const std::optional<std::string>& name, int max) {
@@ -14,15 +16,25 @@ std::shared_ptr<const imaging::Bitmap> image(const std::optional<std::string>& n
     if (!folder) {
         return nullptr;
     }
-    auto location = widgetsItem(*folder, *name);
-    if (!location) {
+    auto widgets = WidgetsFolder::open(*folder);
+    if (!widgets) {
         return nullptr;
     }
-    auto thumbnail = imaging::thumbnail(*location, max);
-    if (!thumbnail) {
+    // The decoder gets the file that was opened inside the folder, never a name it could
+    // resolve again elsewhere.
+    auto file = widgets->openItem(*name);
+    if (!file) {
         return nullptr;
     }
-    return std::make_shared<const imaging::Bitmap>(std::move(*thumbnail));
+    try {
+        auto thumbnail = imaging::thumbnail(file.get(), max);
+        if (!thumbnail) {
+            return nullptr;
+        }
+        return std::make_shared<const imaging::Bitmap>(std::move(*thumbnail));
+    } catch (const std::exception&) {
+        return nullptr;  // out of memory: no picture, like any other failure
+    }
 }
 
 }  // namespace tavrinel::Store

@@ -1,39 +1,39 @@
 #include "store/WidgetsFolder.h"
 
+#include "platform/foundation/OpenBeneath.h"
+
+#include <fcntl.h>
+
+#include <string>
+
 namespace tavrinel {
-namespace {
 
-// Walks the name's segments lexically and tells whether any prefix climbs above the folder.
-bool staysInside(std::string_view name) {
-    if (name.starts_with('/') || name.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    long depth = 0;
-    while (!name.empty()) {
-        std::size_t slash = name.find('/');
-        std::string_view segment = name.substr(0, slash);
-        if (segment == "..") {
-            if (--depth < 0) {
-                return false;
-            }
-        } else if (!segment.empty() && segment != ".") {
-            ++depth;
-        }
-        name = slash == std::string_view::npos ? std::string_view{} : name.substr(slash + 1);
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<std::string> widgetsItem(const std::filesystem::path& root, std::string_view name) {
-    if (!staysInside(name)) {
+std::optional<WidgetsFolder> WidgetsFolder::open(const std::filesystem::path& root) {
+    foundation::FileDescriptor container(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!container) {
         return std::nullopt;
     }
-    // Appended as text, not as a path component, so that "" names the folder itself.
-    std::string path = root.native();
-    path.append("/widgets/").append(name);
-    return path;
+    auto folder = foundation::openBeneath(container.get(), "widgets", O_PATH | O_DIRECTORY);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return WidgetsFolder(std::move(folder));
+}
+
+foundation::FileDescriptor WidgetsFolder::openItem(std::string_view name) const {
+    if (name.find('\0') != std::string_view::npos) {
+        return {};
+    }
+    return foundation::openBeneath(folder_.get(), std::string(name).c_str(),
+                                   O_RDONLY | O_NOCTTY | O_NONBLOCK);
+}
+
+std::optional<foundation::Data> WidgetsFolder::readJsonFile(std::string_view name) const {
+    auto file = openItem(name);
+    if (!file) {
+        return std::nullopt;
+    }
+    return foundation::Data::contentsOfOpenFile(file.get(), maxJsonFileSize);
 }
 
 }  // namespace tavrinel

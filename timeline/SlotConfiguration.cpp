@@ -26,8 +26,7 @@ std::optional<WidgetFamily> familyOfSize(const std::string& size) {
 
 }  // namespace
 
-std::string displayName(std::int64_t slot) {
-    auto info = Store::plugin(slot);
+std::string displayName(const std::optional<PluginInfo>& info) {
     if (!info) {
         return "Plugin";
     }
@@ -35,8 +34,7 @@ std::string displayName(std::int64_t slot) {
     return info->icon.value_or("\U0001F9E9") + " " + info->name;
 }
 
-std::string description(std::int64_t slot) {
-    auto info = Store::plugin(slot);
+std::string description(const std::optional<PluginInfo>& info) {
     if (!info) {
         return "";
     }
@@ -46,8 +44,7 @@ std::string description(std::int64_t slot) {
     return "Widget do plugin " + info->plugin.value_or(info->name) + ".";
 }
 
-std::vector<widgetkit::WidgetFamily> families(std::int64_t slot) {
-    auto info = Store::plugin(slot);
+std::vector<widgetkit::WidgetFamily> families(const std::optional<PluginInfo>& info) {
     if (!info) {
         return {};
     }
@@ -58,6 +55,18 @@ std::vector<widgetkit::WidgetFamily> families(std::int64_t slot) {
         }
     }
     return result.empty() ? allFamilies : result;
+}
+
+std::string displayName(std::int64_t slot) {
+    return displayName(Store::plugin(slot));
+}
+
+std::string description(std::int64_t slot) {
+    return description(Store::plugin(slot));
+}
+
+std::vector<widgetkit::WidgetFamily> families(std::int64_t slot) {
+    return families(Store::plugin(slot));
 }
 
 }  // namespace tavrinel::slotConfiguration

@@ -14,8 +14,12 @@ PluginInfo samplePlugin() {
 
 }  // namespace
 
+std::optional<PluginInfo> SlotProvider::plugin() const {
+    return index_ ? index_->plugin(slot_) : Store::plugin(slot_);
+}
+
 Entry SlotProvider::entry() const {
-    auto info = Store::plugin(slot_);
+    auto info = plugin();
     auto date = foundation::Date::now();
     std::optional<WidgetContent> content;
     if (info) {
@@ -53,7 +57,7 @@ void SlotProvider::getSnapshot(const Context& context,
 }
 
 Entry SlotProvider::placeholder(const Context& /*context*/) const {
-    auto found = Store::plugin(slot_);
+    auto found = plugin();
     auto date = foundation::Date::now();
     const bool isPlaced = found.has_value();
     PluginInfo info = isPlaced ? std::move(*found) : samplePlugin();

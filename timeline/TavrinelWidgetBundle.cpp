@@ -5,11 +5,14 @@
 namespace tavrinel {
 
 std::vector<widgetkit::WidgetConfiguration> TavrinelWidgetBundle::body() const {
+    // The system evaluates the body once for every request it makes: the index is read once
+    // here and shared by the eight widgets, then dropped with them when the request is answered.
+    auto index = Store::PluginIndex::read();
     return {
-        PluginSlotWidget<Slot1>{}.body(), PluginSlotWidget<Slot2>{}.body(),
-        PluginSlotWidget<Slot3>{}.body(), PluginSlotWidget<Slot4>{}.body(),
-        PluginSlotWidget<Slot5>{}.body(), PluginSlotWidget<Slot6>{}.body(),
-        PluginSlotWidget<Slot7>{}.body(), PluginSlotWidget<Slot8>{}.body(),
+        PluginSlotWidget<Slot1>{}.body(index), PluginSlotWidget<Slot2>{}.body(index),
+        PluginSlotWidget<Slot3>{}.body(index), PluginSlotWidget<Slot4>{}.body(index),
+        PluginSlotWidget<Slot5>{}.body(index), PluginSlotWidget<Slot6>{}.body(index),
+        PluginSlotWidget<Slot7>{}.body(index), PluginSlotWidget<Slot8>{}.body(index),
     };
 }
 

@@ -6,7 +6,8 @@
 
 namespace tavrinel {
 
-// The extension's widgets: one per slot, in slot order.
+// The extension's widgets: one per slot, in slot order. One evaluation of the body answers one
+// request: it reads the index once for all eight widgets and keeps it no longer than they live.
 struct TavrinelWidgetBundle {
     std::vector<widgetkit::WidgetConfiguration> body() const;
 };

@@ -50,18 +50,17 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Creates a temporary file beside the destination. O_EXCL makes the name ours alone (and never
-// follows a link planted under it); a clash with an existing name only costs another draw.
-int createTemporaryFile(const std::filesystem::path& folder, const std::string& finalName,
-                        std::filesystem::path& temporary) {
+// Creates a temporary file in the folder. O_EXCL makes the name ours alone (and never follows a
+// link planted under it); a clash with an existing name only costs another draw.
+int createTemporaryFile(int folder, const std::string& finalName, std::string& temporary) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto name = temporaryName(finalName);
         if (!name) {
             return -1;
         }
-        temporary = folder / *name;
-        int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        temporary = std::move(*name);
+        int fd = ::openat(folder, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -69,19 +68,33 @@ int createTemporaryFile(const std::filesystem::path& folder, const std::string& 
     return -1;
 }
 
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace
 
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::string finalName = path.filename().string();
-    if (finalName.empty() || finalName == "." || finalName == "..") {
-        return false;
-    }
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
+    int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return false;
+    }
+    bool written = writeAtomically(folderFd, path.filename().native(), bytes);
+    ::close(folderFd);
+    return written;
+}
 
-    std::filesystem::path temporary;
+bool writeAtomically(int folder, std::string_view name, std::string_view bytes) {
+    if (!isPlainName(name)) {
+        return false;
+    }
+    const std::string finalName(name);
+    std::string temporary;
     int fd = createTemporaryFile(folder, finalName, temporary);
     if (fd < 0) {
         return false;
@@ -89,10 +102,11 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     // A failing close can report a write error that was deferred, so it counts too.
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
+    // Both names are single components of the same folder: renameat follows no link in them.
+    if (written && ::renameat(folder, temporary.c_str(), folder, finalName.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder, temporary.c_str(), 0);
     return false;
 }
 

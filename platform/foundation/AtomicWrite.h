@@ -14,4 +14,9 @@ namespace foundation {
 // `path` before is left as it was. The folder is not created.
 [[nodiscard]] bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for the file `name` (one plain component: no solidus, not "." or "..") in the open
+// folder `folder`. Every step happens relative to that descriptor, so the file lands in that
+// very folder even if a path to it is changed meanwhile.
+[[nodiscard]] bool writeAtomically(int folder, std::string_view name, std::string_view bytes);
+
 }  // namespace foundation

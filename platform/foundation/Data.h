@@ -17,16 +17,28 @@ class Data {
   public:
     static constexpr std::size_t slack = 64;
 
+    // No limit on the size of a file.
+    static constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+
     // Reads the whole regular file at `path`, as large as it was when opened. Absent when it
     // cannot be opened or read, or is not a regular file (a folder, a pipe, a device): nothing
-    // here may block on a pipe without a writer.
-    static std::optional<Data> contentsOfFile(const char* path);
-    static std::optional<Data> contentsOfFile(const std::string& path) {
-        return contentsOfFile(path.c_str());
+    // here may block on a pipe without a writer. Absent too when the file holds more than
+    // `maxSize` bytes: a file that reports a larger size is refused before anything is read,
+    // and one that reports no size (some kernel files never end) is read no further than one
+    // byte past the limit.
+    static std::optional<Data> contentsOfFile(const char* path, std::size_t maxSize = unlimited);
+    static std::optional<Data> contentsOfFile(const std::string& path,
+                                              std::size_t maxSize = unlimited) {
+        return contentsOfFile(path.c_str(), maxSize);
     }
-    static std::optional<Data> contentsOfFile(const std::filesystem::path& path) {
-        return contentsOfFile(path.c_str());
+    static std::optional<Data> contentsOfFile(const std::filesystem::path& path,
+                                              std::size_t maxSize = unlimited) {
+        return contentsOfFile(path.c_str(), maxSize);
     }
+
+    // The same for a file already open for reading, read from its current offset. The
+    // descriptor stays open.
+    static std::optional<Data> contentsOfOpenFile(int fd, std::size_t maxSize);
 
     const char* bytes() const { return storage_.get(); }
     std::size_t size() const { return size_; }

@@ -43,7 +43,12 @@ class ImageFile {
     // from waiting for a writer when a pipe stands in the file's place; on a regular file it
     // changes nothing.
     bool open(const std::filesystem::path& file) {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        return adopt(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    }
+
+    // Takes `fd` over, with the same checks as open().
+    bool adopt(int fd) {
+        fd_ = fd;
         struct stat status {};
         if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_size == 0) {
@@ -291,17 +296,7 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
     return bitmap;
 }
 
-}  // namespace
-
-std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelSize) {
-    // Everything that can be refused without a decoder is, before libvips is loaded.
-    if (file.empty() || maxPixelSize < 1) {
-        return std::nullopt;
-    }
-    ImageFile image;
-    if (!image.open(file)) {
-        return std::nullopt;
-    }
+std::optional<Bitmap> thumbnailOfOpenFile(ImageFile& image, int maxPixelSize) {
     // Some decoders print about damaged files straight to standard error, past libvips' log
     // (dav1d, under libheif, on a damaged AVIF); a bad picture is an ordinary event here.
     QuietStandardError quiet;
@@ -315,6 +310,32 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
         vips->errorClear();
     }
     return bitmap;
+}
+
+}  // namespace
+
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelSize) {
+    // Everything that can be refused without a decoder is, before libvips is loaded.
+    if (file.empty() || maxPixelSize < 1) {
+        return std::nullopt;
+    }
+    ImageFile image;
+    if (!image.open(file)) {
+        return std::nullopt;
+    }
+    return thumbnailOfOpenFile(image, maxPixelSize);
+}
+
+std::optional<Bitmap> thumbnail(int fd, int maxPixelSize) {
+    if (fd < 0 || maxPixelSize < 1) {
+        return std::nullopt;
+    }
+    // A copy of the descriptor, so that the caller's stays open and is closed by the caller.
+    ImageFile image;
+    if (!image.adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        return std::nullopt;
+    }
+    return thumbnailOfOpenFile(image, maxPixelSize);
 }
 
 }  // namespace imaging

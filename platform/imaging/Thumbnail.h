@@ -58,4 +58,9 @@ inline constexpr std::int64_t maxFullDecodeBytes = std::int64_t{96} << 20;
 // process; a program that never asks for a thumbnail never loads it.
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelSize);
 
+// The same for a file the caller has already opened for reading, for example one it resolved
+// inside a folder it confines reads to: the decoder reads that very file and never looks a name
+// up again. The descriptor stays open and its offset does not matter.
+std::optional<Bitmap> thumbnail(int fd, int maxPixelSize);
+
 }  // namespace imaging

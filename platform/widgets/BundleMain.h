@@ -16,8 +16,10 @@
 
 namespace widgetkit {
 
-// The widgets an extension offers. Evaluated anew for every request, so what a configuration
-// shows always reflects the moment of the request.
+// The widgets an extension offers. Evaluated anew for every request and dropped once that
+// request is answered, so what a configuration shows always reflects the moment of the request,
+// and whatever the body reads for a request (and its configurations capture) lives exactly as
+// long as that request.
 using WidgetBundleBody = std::function<std::vector<WidgetConfiguration>()>;
 
 // What one request answers: JSON text for configurations, timelines, snapshots and

@@ -34,9 +34,9 @@ std::string pictureOf(const ui::LayoutResult& laidOut, const RenderRequest& requ
 RenderedWidget renderWithLinks(const WidgetConfiguration& widget, const AnyEntry& entry,
                                const RenderRequest& request) {
     ui::View view = widget.content(entry, EnvironmentValues{request.family});
-    ui::PangoTextMeasurer measurer(request.scale);
-    ui::LayoutResult laidOut =
-        ui::layout(view, displaySize(request.family), request.appearance, measurer);
+    const ui::Size canvas = displaySize(request.family);
+    ui::PangoTextMeasurer measurer(request.scale, canvas);
+    ui::LayoutResult laidOut = ui::layout(view, canvas, request.appearance, measurer);
     return {pictureOf(laidOut, request), linkMapOf(laidOut.displayList)};
 }
 

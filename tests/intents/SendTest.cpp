@@ -167,6 +167,42 @@ TEST(Send, AnUnwritableFolderGetsNothingAndKeepsNoTemporaryFile) {
     EXPECT_EQ(testsupport::readFile(actions), "a file where the folder belongs");
 }
 
+// The group folder may itself be reached through links, but a link in its place of actions/
+// that leads out of it gets nothing written, there or anywhere.
+TEST(Send, WritesNothingOutsideTheGroupFolder) {
+    testsupport::TemporaryAppGroup group;
+    const auto outside = group.dataHome() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(group.root() / "inbox");
+    struct Case {
+        fs::path target;
+        bool written;  // into the folder the link names
+    };
+    const Case cases[] = {
+        {outside, false},
+        {"../../outside", false},
+        {group.root() / "inbox", false},  // absolute, even though it names a folder inside
+        {"inbox", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        fs::remove(group.root() / "actions");
+        fs::create_directory_symlink(c.target, group.root() / "actions");
+        send("p", "a");
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_EQ(fs::is_empty(group.root() / "inbox"), !c.written);
+        commandfiles::consume(group);
+    }
+
+    fs::remove(group.root() / "actions");
+    const auto elsewhere = group.dataHome() / "elsewhere";
+    fs::rename(group.root(), elsewhere);
+    fs::create_directory_symlink(elsewhere, group.root());
+    send("p", "a");
+    EXPECT_EQ(commandFiles(group).size(), 1u);
+    EXPECT_TRUE(fs::is_directory(elsewhere / "actions"));
+}
+
 // Number punctuation of the C++ streams with a decimal comma.
 struct DecimalComma : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

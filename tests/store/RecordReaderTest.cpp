@@ -83,6 +83,7 @@ TEST(RecordReader, ReadsWholeNumbersStrictly) {
         {"-9223372036854775808", INT64_MIN},
         {"9.2233720368547758e18", std::nullopt},  // 2^63, one past the range
         {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808.0", std::nullopt},  // a double on the edge of the range
         {"3.5", std::nullopt},
         {"1e-1", std::nullopt},
         {"\"3\"", std::nullopt},
@@ -117,8 +118,76 @@ TEST(RecordReader, ReadsDecimalsFromAnyNumber) {
         ASSERT_TRUE(content);
         EXPECT_EQ(content->progress, c.expected);
     }
-    // The parser's limit: an integer literal beyond 64 bits (bad/content has one beyond double).
-    EXPECT_FALSE(readWidgetContent(R"({"plugin":"a","progress":123456789012345678901234567890})"));
+}
+
+// An integer literal too long for 64 bits is a number like any other: a decimal takes the
+// nearest double, a whole number finds it out of range, an unknown member ignores it. Every
+// other rule still holds in a file that has one.
+TEST(RecordReader, ReadsIntegersBeyondSixtyFourBits) {
+    const std::string huge = "1" + std::string(400, '0');  // beyond any double
+    struct ContentCase {
+        std::string members;  // after "plugin"
+        bool readable;
+        std::optional<double> progress = std::nullopt;
+    };
+    const ContentCase contents[] = {
+        {R"("hash":18446744073709551616)", true},
+        {R"("hash":-9223372036854775809)", true},
+        {R"("x":[1,{"y":[123456789012345678901234567890,-123456789012345678901234567890]}])", true},
+        {R"("progress":100000000000000000000)", true, 1e20},
+        {R"("progress":-100000000000000000000)", true, -1e20},
+        {R"("progress":-9223372036854775809)", true, -9223372036854775808.0},
+        {R"("progress":18446744073709551616e-20)", true, 0.18446744073709551616},
+        {R"("progress":123456789012345678901234567890,"h":1)", true, 1.2345678901234568e29},
+        // Digits inside texts are texts, escaped quotation marks included.
+        {R"("title":"\"18446744073709551616","18446744073709551616":18446744073709551616)", true},
+        {R"("hash":)" + huge, false},  // the one limit left
+        {R"("hash":18446744073709551616,"running":1)", false},
+        {R"("hash":18446744073709551616,"x":)" + nested(64), false},
+        {R"("hash":18446744073709551616,"n":01)", false},
+        {R"("hash":18446744073709551616,"n":-)", false},
+        {R"("hash":18446744073709551616,"t":")"
+         "\xff\"",
+         false},
+    };
+    for (const auto& c : contents) {
+        SCOPED_TRACE(c.members);
+        auto content = readWidgetContent(R"({"plugin":"a",)" + c.members + "}");
+        ASSERT_EQ(content.has_value(), c.readable);
+        if (content) {
+            EXPECT_EQ(content->plugin, "a");
+            EXPECT_EQ(content->progress, c.progress);
+        }
+    }
+    auto last = readWidgetContent(R"({"plugin":1,"h":18446744073709551616,"plugin":"b"})");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->plugin, "b");
+    auto texts = readWidgetContent(
+        R"({"plugin":"a","title":"\"18446744073709551616","h":18446744073709551616})");
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->title, "\"18446744073709551616");
+
+    struct SlotCase {
+        const char* slot;
+        std::optional<std::int64_t> expected;  // nullopt: the index is unreadable
+    };
+    const SlotCase slots[] = {
+        {"18446744073709551616", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"100000000000000000000000", std::nullopt},
+        {"3,\"hash\":18446744073709551616", 3},
+        {"-9223372036854775808,\"hash\":-9223372036854775809", INT64_MIN},
+    };
+    for (const auto& c : slots) {
+        SCOPED_TRACE(c.slot);
+        auto index =
+            readIndex(std::string(R"({"plugins":[{"id":"a","name":"A","slot":)") + c.slot + "}]}");
+        ASSERT_EQ(index.has_value(), c.expected.has_value());
+        if (index) {
+            EXPECT_EQ(index->plugins[0].slot, c.expected);
+        }
+    }
+    EXPECT_TRUE(isWellFormedJson("[18446744073709551616]"));
 }
 
 TEST(RecordReader, TellsAbsentNullAndEmptyApart) {

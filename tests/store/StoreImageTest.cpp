@@ -15,6 +15,14 @@ TEST(StoreImage, ThumbnailsStayBoundedUprightAndInsideTheWidgetsFolder) {
     group.write("outside.jpg", rotated);
     group.write("widgets/pequena.png", testsupport::readFile(data / "pngsuite/s32n3p04.png"));
     group.write("widgets/notas.txt", "não é imagem");
+    // Links: out of the container, out of the widgets folder, and one that stays inside.
+    const auto outside = group.dataHome() / "fotos";
+    std::filesystem::create_directories(outside);
+    std::filesystem::copy_file(group.root() / "outside.jpg", outside / "paraty.jpg");
+    std::filesystem::create_symlink(outside / "paraty.jpg", group.root() / "widgets/fora.jpg");
+    std::filesystem::create_symlink("../outside.jpg", group.root() / "widgets/acima.jpg");
+    std::filesystem::create_directory_symlink(outside, group.root() / "widgets/pasta");
+    std::filesystem::create_symlink("fotos/paraty.jpg", group.root() / "widgets/atalho.jpg");
 
     struct Case {
         std::optional<std::string> name;
@@ -31,6 +39,10 @@ TEST(StoreImage, ThumbnailsStayBoundedUprightAndInsideTheWidgetsFolder) {
         {"notas.txt", 360, std::nullopt},
         {"../outside.jpg", 360, std::nullopt},
         {(group.root() / "outside.jpg").string(), 360, std::nullopt},
+        {"fora.jpg", 360, std::nullopt},
+        {"acima.jpg", 360, std::nullopt},
+        {"pasta/paraty.jpg", 360, std::nullopt},
+        {"atalho.jpg", 360, {{360, 240}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.value_or("(none)"));

@@ -35,9 +35,6 @@ struct HostileFile {
     // nullopt when the file cannot be made on this machine.
     std::function<std::optional<std::string>(const fs::path& root, const fs::path& outside)> place;
     Expect expect;
-    // Holds only once every name is resolved beneath the container and every file read is
-    // bounded in size.
-    bool needsConfinedStore = false;
 };
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -101,14 +98,14 @@ const HostileFile hostileFiles[] = {
          fs::resize_file(path, std::uintmax_t{1} << 40);
          return "";
      },
-     Expect::noContent, true},
+     Expect::noContent},
     {"index that never ends, through a link to /proc/self/pagemap",
      [](const fs::path& root, const fs::path&) -> std::optional<std::string> {
          fs::remove(root / "widgets/index.json");
          fs::create_symlink("/proc/self/pagemap", root / "widgets/index.json");
          return "";
      },
-     Expect::noContent, true},
+     Expect::noContent},
     {"content linked from outside the container",
      [](const fs::path& root, const fs::path& outside) -> std::optional<std::string> {
          writeFile(outside / "fotos.json", contentJson("x.png"));
@@ -116,7 +113,7 @@ const HostileFile hostileFiles[] = {
          fs::create_symlink(outside / "fotos.json", root / "widgets/fotos.json");
          return "";
      },
-     Expect::noContent, true},
+     Expect::noContent},
     {"picture linked from outside the container",
      [](const fs::path& root, const fs::path& outside) -> std::optional<std::string> {
          fs::copy_file(fs::path(TAVRINEL_SOURCE_DIR) / "examples/widgets/capa-elis-tom.jpg",
@@ -124,7 +121,7 @@ const HostileFile hostileFiles[] = {
          fs::create_symlink(outside / "capa.jpg", root / "widgets/capa.jpg");
          return "capa.jpg";
      },
-     Expect::noPicture, true},
+     Expect::noPicture},
 };
 
 void PrintTo(const HostileFile& file, std::ostream* out) {
@@ -151,10 +148,6 @@ class HostileFilesTest : public ::testing::TestWithParam<HostileFile> {};
 // quietly and leaves out the picture or the content.
 TEST_P(HostileFilesTest, RenderLeavesItOutWithinTheMemoryLimit) {
     const HostileFile& file = GetParam();
-    if (file.needsConfinedStore) {
-        GTEST_SKIP() << "waits for the store that confines reads beneath the container and "
-                        "bounds their size";
-    }
     testsupport::TemporaryAppGroup group;
     fs::path root = group.root();
     fs::path outside = group.dataHome() / "outside";

@@ -86,4 +86,26 @@ TEST_F(SlotConfigurationTest, DisplayNameAndDescriptionComeFromThePlugin) {
     }
 }
 
+// One evaluation of the bundle answers one request: the gallery texts and the entries of that
+// request come from one reading of the index, and the next evaluation reads the file again.
+TEST_F(SlotConfigurationTest, EachBodyReadsTheIndexOnceForItsWholeRequest) {
+    auto index = [](const char* name) {
+        return std::string(R"({"plugins":[{"id":"p","slot":1,"name":")") + name + R"("}]})";
+    };
+    auto entryName = [](const widgetkit::WidgetConfiguration& widget) {
+        auto timeline = widget.timeline({});
+        return timeline->entries.at(0).as<Entry>()->info->name;
+    };
+    group.write("widgets/index.json", index("Clima"));
+    auto request = TavrinelWidgetBundle{}.body();
+    group.write("widgets/index.json", index("Notas"));  // replaced while the request runs
+    EXPECT_EQ(request[0].displayName, "🧩 Clima");
+    EXPECT_EQ(entryName(request[0]), "Clima");
+    EXPECT_EQ(request[0].placeholder({}).as<Entry>()->info->name, "Clima");
+
+    auto next = TavrinelWidgetBundle{}.body();
+    EXPECT_EQ(next[0].displayName, "🧩 Notas");
+    EXPECT_EQ(entryName(next[0]), "Notas");
+}
+
 }  // namespace

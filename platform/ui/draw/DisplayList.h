@@ -3,6 +3,7 @@
 #include "platform/imaging/Bitmap.h"
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/ShapedText.h"
 
 #include <memory>
 #include <optional>
@@ -33,7 +34,8 @@ struct FillShape {
 
 enum class TextAlignment { leading, center, trailing };
 
-// A text laid out again by the rasteriser at frame.width, under the same limits as measured.
+// A text drawn as it was measured: from its shaped form when the measurement kept one, otherwise
+// laid out again by the rasteriser under the same limits.
 struct DrawText {
     Rect frame;
     std::string text;
@@ -46,6 +48,8 @@ struct DrawText {
     // frame is as wide as the widest line, which may be narrower; laying out again at this width
     // gives the measured lines exactly.
     std::optional<double> wrapWidth;
+    // The text as the measurement shaped it, which the rasteriser draws when it understands it.
+    std::shared_ptr<const ShapedText> shaped;
 };
 
 // A system symbol glyph centred in its frame.

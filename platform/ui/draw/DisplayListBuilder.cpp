@@ -64,9 +64,9 @@ class Painter {
             case PlacedView::Type::text:
                 if (view.text && !view.text->string.empty() && isDrawable(view.frame)) {
                     const auto& text = *view.text;
-                    list_.commands.emplace_back(
-                        DrawText{view.frame, text.string, text.font, text.tracking, text.lineLimit,
-                                 TextAlignment::leading, text.color, text.wrapWidth});
+                    list_.commands.emplace_back(DrawText{
+                        view.frame, text.string, text.font, text.tracking, text.lineLimit,
+                        TextAlignment::leading, text.color, text.wrapWidth, text.metrics.shaped});
                 }
                 break;
             case PlacedView::Type::image:

@@ -28,6 +28,16 @@ TextLeaf::TextLeaf(std::string string, Font font, RGBA color, double tracking, i
       lineLimit_(lineLimit),
       measurer_(measurer) {}
 
+int TextLeaf::linesWorthAsking(double height) const {
+    // An empty text is one line tall. Lines are at least nearly that tall (it may be rounded up
+    // to the pixel grid, by less than a line): twice as many as fit at that height, and two
+    // more, are already taller than `height`.
+    const double line = measurer_.measure({"", font_, tracking_, 0, std::nullopt}).height;
+    if (!(line > 0) || !(height / line < 1e6))
+        return 0;
+    return 2 * static_cast<int>(std::floor(std::max(height, 0.0) / line)) + 2;
+}
+
 TextLeaf::Layout TextLeaf::layoutFor(const ProposedSize& proposal) const {
     Layout layout;
     layout.lineLimit = lineLimit_;
@@ -36,7 +46,27 @@ TextLeaf::Layout TextLeaf::layoutFor(const ProposedSize& proposal) const {
         layout.wrapWidth = std::max(*proposal.width, 0.0);
     }
     TextRequest request{string_, font_, tracking_, layout.lineLimit, layout.wrapWidth};
-    layout.metrics = measurer_.measure(request);
+
+    // Offered a height, a long text is asked for no more lines than could fit in it, so that
+    // what it costs does not grow with its length. Asked for as many lines, a text that has
+    // more comes back cut and taller than the height, as the whole text would.
+    bool measured = false;
+    bool cutShort = false;  // measured with fewer lines than the text has
+    if (isFinite(proposal.height)) {
+        const int cap = linesWorthAsking(*proposal.height);
+        if (cap > 0 && (lineLimit_ == 0 || lineLimit_ > cap)) {
+            request.lineLimit = cap;
+            layout.metrics = measurer_.measure(request);
+            // Not cut, the text has no more lines than that: the answer is the whole text's.
+            cutShort = layout.metrics.truncated && layout.metrics.lines == cap &&
+                       layout.metrics.height > *proposal.height;
+            measured = cutShort || !layout.metrics.truncated;
+            request.lineLimit = lineLimit_;
+        }
+    }
+    if (!measured) {
+        layout.metrics = measurer_.measure(request);
+    }
 
     // Offered a height, text keeps only the lines that fit, and at least one.
     if (isFinite(proposal.height) && layout.metrics.height > *proposal.height &&
@@ -44,6 +74,11 @@ TextLeaf::Layout TextLeaf::layoutFor(const ProposedSize& proposal) const {
         double height = *proposal.height;
         double lineHeight = layout.metrics.height / layout.metrics.lines;
         int lines = lineHeight > 0 ? static_cast<int>(std::floor(height / lineHeight)) : 1;
+        // Cut short, the height measured is rounded up over fewer lines than the whole text's:
+        // the first guess may be a line too few, so the search starts a line higher.
+        if (cutShort && lines < std::numeric_limits<int>::max()) {
+            ++lines;
+        }
         lines = std::clamp(lines, 1, layout.metrics.lines - 1);
         while (true) {
             request.lineLimit = lines;

@@ -29,6 +29,8 @@ class TextLeaf : public Node {
         TextMetrics metrics;
     };
     Layout layoutFor(const ProposedSize& proposal) const;
+    // How many lines are worth asking for within `height`: more would not fit; 0 for all.
+    int linesWorthAsking(double height) const;
 
     std::string string_;
     Font font_;

@@ -1,7 +1,5 @@
 #include "platform/ui/raster/FontLibrary.h"
 
-#include "platform/ui/raster/TextLayoutCache.h"
-
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -102,7 +100,7 @@ const FontLibrary& FontLibrary::shared() {
     return *library;
 }
 
-FontLibrary::FontLibrary() : textLayouts_(std::make_unique<TextLayoutCache>()) {
+FontLibrary::FontLibrary() {
     // FcConfigCreate reads no configuration file: no system fonts, no substitution rules, no
     // synthetic emboldening. Our one rule comes from memory; the files are added as application
     // fonts.

@@ -10,8 +10,6 @@
 
 namespace ui::raster {
 
-class TextLayoutCache;
-
 // The project's own font set, shared by measurement and drawing.
 //
 // It holds a fontconfig configuration with only the project's font files (Inter as the system
@@ -20,7 +18,8 @@ class TextLayoutCache;
 // tens of milliseconds, so it is built once per process, on first use.
 //
 // Pango's font map and context are not safe to use from several threads at once: every use of
-// context() must hold lock().
+// context() must hold lock(). The lock may be taken again by a thread that holds it: a laid-out
+// text lets go of its Pango objects under it, whenever its last owner lets go of it.
 class FontLibrary {
   public:
     static const FontLibrary& shared();
@@ -32,10 +31,7 @@ class FontLibrary {
     // An unhinted context in points (identity matrix, glyph positions not rounded), so that a
     // layout measures the same as it draws at any scale.
     PangoContext* context() const { return context_; }
-    std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
-
-    // Texts laid out recently, shared by measurement and drawing; use with lock() held.
-    TextLayoutCache& textLayouts() const { return *textLayouts_; }
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
 
     // Font files of the set that are not installed; empty when the set is complete.
     const std::vector<std::string>& missingFiles() const { return missingFiles_; }
@@ -51,8 +47,7 @@ class FontLibrary {
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
     std::vector<std::string> missingFiles_;
-    std::unique_ptr<TextLayoutCache> textLayouts_;
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;
 };
 
 }  // namespace ui::raster

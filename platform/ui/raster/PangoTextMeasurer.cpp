@@ -46,14 +46,19 @@ double stableWidth(const TextRequest& request, const raster::TextLayout& layout,
 
 }  // namespace
 
-PangoTextMeasurer::PangoTextMeasurer(double scale)
-    : scale_(std::isfinite(scale) && scale > 0 ? scale : 1) {}
+PangoTextMeasurer::PangoTextMeasurer(double scale, std::optional<Size> canvas)
+    : scale_(std::isfinite(scale) && scale > 0 ? scale : 1),
+      layouts_(std::make_unique<raster::TextLayoutCache>(
+          canvas.value_or(raster::TextLayout::anyCanvas))) {}
+
+// Each layout takes the fonts' lock itself when it is let go of.
+PangoTextMeasurer::~PangoTextMeasurer() = default;
 
 TextMetrics PangoTextMeasurer::measure(const TextRequest& request) const {
     const auto& fonts = raster::FontLibrary::shared();
     auto lock = fonts.lock();
-    auto& cache = fonts.textLayouts();
-    const auto shared = cache.layout(request);
+    auto& cache = *layouts_;
+    auto shared = cache.layout(request);
     const raster::TextLayout& layout = *shared;
     const int lines = layout.lineCount();
     return {
@@ -63,6 +68,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) const {
         .truncated = layout.truncated(),
         .firstBaseline = layout.baseline(0),
         .lastBaseline = layout.baseline(lines - 1),
+        .shaped = std::move(shared),
     };
 }
 

@@ -5,7 +5,6 @@
 #include "platform/ui/raster/ShapePath.h"
 #include "platform/ui/raster/SymbolLayout.h"
 #include "platform/ui/raster/TextLayout.h"
-#include "platform/ui/raster/TextLayoutCache.h"
 
 #include <pango/pangocairo.h>
 
@@ -61,13 +60,18 @@ class Painter {
     void operator()(const draw::DrawText& text) {
         if (!isFinite(text.frame))
             return;
-        // The lines are broken at the width they were measured at; only the origin snaps.
-        const auto shared =
-            FontLibrary::shared().textLayouts().layout({.text = text.text,
-                                                        .font = text.font,
-                                                        .tracking = text.tracking,
-                                                        .lineLimit = text.lineLimit,
-                                                        .maxWidth = text.wrapWidth});
+        // The lines are drawn as they were measured; only the origin snaps. A text that comes
+        // without its layout is laid out at the width it was measured at, which breaks the same
+        // lines.
+        std::shared_ptr<const TextLayout> shared =
+            std::dynamic_pointer_cast<const TextLayout>(text.shaped);
+        if (!shared) {
+            shared = TextLayout::make({.text = text.text,
+                                       .font = text.font,
+                                       .tracking = text.tracking,
+                                       .lineLimit = text.lineLimit,
+                                       .maxWidth = text.wrapWidth});
+        }
         const TextLayout& layout = *shared;
         const double left = draw::snapToPixelGrid(text.frame.x, scale_);
         const double top = draw::snapToPixelGrid(text.frame.y, scale_);

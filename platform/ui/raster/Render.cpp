@@ -12,7 +12,7 @@
 namespace ui::raster {
 namespace {
 
-constexpr double largestSide = 4096;  // points
+constexpr double largestSide = largestCanvasSide;
 
 std::string describe(const Size& size) {
     return std::to_string(size.width) + " x " + std::to_string(size.height);

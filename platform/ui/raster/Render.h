@@ -13,6 +13,9 @@ namespace ui::raster {
 // The corner radius of a desktop widget's outline, in points, at every widget size.
 inline constexpr double widgetCornerRadius = 22;
 
+// The longest side of any canvas drawn, in points.
+inline constexpr double largestCanvasSide = 4096;
+
 struct RenderOptions {
     // Device pixels per point: 1, 2 or 3. Frames snap to this grid, in SVG output too.
     double scale = 2;

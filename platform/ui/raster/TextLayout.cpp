@@ -102,81 +102,65 @@ bool cutLongWords(std::string_view text, std::string& out) {
     return true;
 }
 
-double validSize(double size) {
-    return std::isfinite(size) && size > 0 ? size : 0;
+// A long text shows only its start, so only a start of it is laid out, at first this many
+// bytes and four times as many each time that proves too little.
+constexpr std::size_t firstPart = 1024;
+
+// The length of the longest start of `text` (valid UTF-8) of at most `bytes` that ends between
+// two graphemes. A first grapheme longer than that (a letter under thousands of marks) is cut
+// between two of its characters.
+std::size_t graphemePrefix(std::string_view text, std::size_t bytes) {
+    if (bytes >= text.size())
+        return text.size();
+    // Whether a grapheme ends before a character depends on that character, so the breaks are
+    // found in a window reaching a little past the cut.
+    std::size_t window = std::min(text.size(), bytes + 16);
+    while (window < text.size() && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80)
+        ++window;
+    const std::string_view part = text.substr(0, window);
+    const int characters = static_cast<int>(g_utf8_strlen(part.data(), part.size()));
+    std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
+    pango_get_log_attrs(part.data(), static_cast<int>(part.size()), -1,
+                        pango_language_from_string("pt-br"), attributes.data(), characters + 1);
+    std::size_t best = 0;
+    std::size_t lastCharacter = 0;
+    const char* at = part.data();
+    for (int i = 0; i < characters; ++i, at = g_utf8_next_char(at)) {
+        const auto offset = static_cast<std::size_t>(at - part.data());
+        if (offset > bytes)
+            break;
+        lastCharacter = offset;
+        if (attributes[i].is_cursor_position)
+            best = offset;
+    }
+    return best > 0 ? best : std::max<std::size_t>(lastCharacter, 1);
 }
 
-std::optional<double> validWidth(const std::optional<double>& width) {
-    if (!width || std::isnan(*width) || *width == ui::infinity)
-        return std::nullopt;
-    return std::max(*width, 0.0);
+// The byte length of the line separator at the start of `text`, 0 when there is none: the
+// characters after which a line always breaks.
+std::size_t separatorLength(std::string_view text) {
+    if (text.empty())
+        return 0;
+    switch (text[0]) {
+        case '\r':
+            return text.size() > 1 && text[1] == '\n' ? 2 : 1;
+        case '\n':
+        case '\v':
+        case '\f':
+            return 1;
+        default:
+            break;
+    }
+    if (text.substr(0, 2) == "\u0085")
+        return 2;
+    if (text.substr(0, 3) == "\u2028" || text.substr(0, 3) == "\u2029")
+        return 3;
+    return 0;
 }
 
-}  // namespace
-
-int TextLayout::pangoWidth(double points) {
-    double units = std::round(points * PANGO_SCALE);
-    return units >= INT_MAX / 2 ? -1 : static_cast<int>(std::max(units, 0.0));
-}
-
-TextLayout::TextLayout(const TextRequest& request)
-    : size_(validSize(request.font.size)), maxWidth_(validWidth(request.maxWidth)) {
-    if (auto valid = validatedUtf8(request.text)) {
-        validText_ = std::move(*valid);
-        TextRequest validRequest = request;
-        validRequest.text = validText_;
-        layOut(validRequest);
-    } else {
-        layOut(request);
-    }
-}
-
-void TextLayout::layOut(const TextRequest& request) {
-    if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
-        layOutWithoutRoom(request);
-        return;
-    }
-    std::string pieces;
-    if (maxWidth_ && cutLongWords(request.text, pieces)) {
-        full_ = makeLayout(request, pieces);
-    } else {
-        full_ = makeLayout(request, request.text);
-    }
-    const int count = pango_layout_get_line_count(full_);
-    const int limit = request.lineLimit == 0 ? count : std::max(request.lineLimit, 1);
-    if (count <= limit) {
-        for (int i = 0; i < count; ++i)
-            addLine(full_, i);
-        return;
-    }
-
-    truncated_ = true;
-    for (int i = 0; i + 1 < limit; ++i)
-        addLine(full_, i);
-    const PangoLayoutLine* last = pango_layout_get_line_readonly(full_, limit - 1);
-    const PangoLayoutLine* next = pango_layout_get_line_readonly(full_, limit);
-    const std::string_view text = pango_layout_get_text(full_);
-    const auto start = static_cast<std::size_t>(last->start_index);
-
-    // A line broken inside its paragraph goes on with the words that did not fit (no further
-    // than the end of the next line: no more could fit), so the ellipsis comes as late as the
-    // width allows. A line that ended its paragraph is cut within its own words.
-    if (maxWidth_ && !next->is_paragraph_start) {
-        const auto end = static_cast<std::size_t>(next->start_index + next->length);
-        tail_ = ellipsised(request, joinedIntoOneLine(text.substr(start, end - start)));
-    } else {
-        tail_ = ellipsised(request, text.substr(start, static_cast<std::size_t>(last->length)));
-    }
-    addLine(tail_, 0);
-}
-
-void TextLayout::layOutWithoutRoom(const TextRequest& request) {
-    // Offered no width at all (stacks ask so for a text's smallest size), every grapheme is a
-    // line of its own, with the spaces after it hanging at its end. Pango would find the same
-    // lines by trying to fit each grapheme in turn, which is slow for no use: the text is as
-    // wide as its widest grapheme. So the lines are made directly, each a paragraph; only the
-    // lines kept are laid out, and a cut one is the ellipsis alone.
-    const std::string_view text = request.text;
+// Each grapheme of `text` as a line of its own, with the spaces after it, and each paragraph
+// break ending a line: how a text breaks with no room at all.
+std::vector<std::string_view> graphemeLines(std::string_view text) {
     std::vector<std::string_view> units;
     std::size_t unitStart = 0;
     if (!text.empty()) {
@@ -209,28 +193,208 @@ void TextLayout::layOutWithoutRoom(const TextRequest& request) {
     }
     // The last line, empty when the text is or when it ends with a paragraph break.
     units.push_back(text.substr(std::min(unitStart, text.size())));
+    return units;
+}
 
-    const std::size_t limit = request.lineLimit == 0
-                                  ? units.size()
-                                  : static_cast<std::size_t>(std::max(request.lineLimit, 1));
-    truncated_ = units.size() > limit;
-    const std::size_t kept = truncated_ ? limit - 1 : units.size();
+// Where the line from `from` ends: at the next separator (its length in `separator`), or at the
+// end of the text. Only bytes that may start a separator are looked at closer.
+std::size_t lineEnd(std::string_view text, std::size_t from, std::size_t& separator) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte >= '\n' && byte <= '\r') || byte == 0xC2 || byte == 0xE2) {
+            separator = separatorLength(text.substr(i));
+            if (separator > 0)
+                return i;
+        }
+    }
+    separator = 0;
+    return text.size();
+}
+
+double validSize(double size) {
+    return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+std::optional<double> validWidth(const std::optional<double>& width) {
+    if (!width || std::isnan(*width) || *width == ui::infinity)
+        return std::nullopt;
+    return std::max(*width, 0.0);
+}
+
+}  // namespace
+
+int TextLayout::pangoWidth(double points) {
+    double units = std::round(points * PANGO_SCALE);
+    return units >= INT_MAX / 2 ? -1 : static_cast<int>(std::max(units, 0.0));
+}
+
+TextLayout::TextLayout(const TextRequest& request, Size canvas, bool validUtf8)
+    : size_(validSize(request.font.size)),
+      maxWidth_(validWidth(request.maxWidth)),
+      canvas_(canvas.width > 0 && canvas.height > 0 && std::isfinite(canvas.width) &&
+                      std::isfinite(canvas.height)
+                  ? canvas
+                  : anyCanvas) {
+    if (auto valid = validUtf8 ? std::nullopt : validatedUtf8(request.text)) {
+        validText_ = std::move(*valid);
+        TextRequest validRequest = request;
+        validRequest.text = validText_;
+        layOut(validRequest);
+    } else {
+        layOut(request);
+    }
+}
+
+int TextLayout::linesThatCanShow() const {
+    const double line = SystemFontMetrics::lineHeight * size_;
+    if (!(line > 0))
+        return 0;
+    const double lines = std::ceil(canvas_.height / line) + 1;
+    return lines < INT_MAX / 4 ? static_cast<int>(lines) : INT_MAX / 4;
+}
+
+void TextLayout::layOut(const TextRequest& request) {
+    // No more lines are laid out than the canvas can show, and one; a text that needs more is
+    // cut there as a line limit would cut it.
+    int limit = request.lineLimit == 0 ? 0 : std::max(request.lineLimit, 1);
+    if (const int cap = linesThatCanShow(); cap > 0 && (limit == 0 || limit > cap))
+        limit = cap;
+
+    if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
+        layOutWithoutRoom(request, limit);
+        return;
+    }
+    if (maxWidth_) {
+        layOutWrapped(request, limit);
+    } else {
+        layOutUnwrapped(request, limit);
+    }
+    const int count = pango_layout_get_line_count(full_);
+    if (limit == 0 || count <= limit) {
+        addLines(full_, count);
+        return;
+    }
+
+    truncated_ = true;
+    addLines(full_, limit - 1);
+    const PangoLayoutLine* last = pango_layout_get_line_readonly(full_, limit - 1);
+    const PangoLayoutLine* next = pango_layout_get_line_readonly(full_, limit);
+    const std::string_view text = pango_layout_get_text(full_);
+    const auto start = static_cast<std::size_t>(last->start_index);
+
+    // A line broken inside its paragraph goes on with the words that did not fit (no further
+    // than the end of the next line: no more could fit), so the ellipsis comes as late as the
+    // width allows. A line that ended its paragraph is cut within its own words.
+    if (maxWidth_ && !next->is_paragraph_start) {
+        const auto end = static_cast<std::size_t>(next->start_index + next->length);
+        tail_ = ellipsised(request, joinedIntoOneLine(text.substr(start, end - start)));
+    } else {
+        tail_ = ellipsised(request, text.substr(start, static_cast<std::size_t>(last->length)));
+    }
+    addLines(tail_, 1);
+}
+
+void TextLayout::layOutWrapped(const TextRequest& request, int limit) {
+    // Lines are broken first come, first served, so the lines a start of the text gives are the
+    // text's own as long as another line follows them: with two lines past the limit, the start
+    // holds every line shown and the one that decides where the ellipsis goes.
+    const std::string_view text = request.text;
+    for (std::size_t budget = firstPart;; budget *= 4) {
+        std::string_view part = text;
+        if (limit > 0 && budget < text.size())
+            part = text.substr(0, graphemePrefix(text, budget));
+        std::string pieces;
+        full_ = makeLayout(request, cutLongWords(part, pieces) ? pieces : part);
+        if (part.size() == text.size() || pango_layout_get_line_count(full_) >= limit + 2) {
+            partial_ = part.size() < text.size();
+            return;
+        }
+        g_object_unref(full_);
+        full_ = nullptr;
+    }
+}
+
+void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {
+    const std::string_view text = request.text;
+    if (text.size() <= firstPart) {
+        full_ = makeLayout(request, text);
+        return;
+    }
+    // Each paragraph is a line: only the lines shown, and one more to tell that the text goes
+    // on, are laid out, and each no further than a line could show.
+    std::string shown;
+    std::size_t at = 0;
+    for (int lines = 1;; ++lines) {
+        std::size_t separator = 0;
+        const std::size_t end = lineEnd(text, at, separator);
+        shown += cutToLongestLine(request, text.substr(at, end - at));
+        if (end == text.size())
+            break;
+        if (limit > 0 && lines > limit) {
+            partial_ = true;
+            break;
+        }
+        shown += text.substr(end, separator);
+        at = end + separator;
+    }
+    full_ = makeLayout(request, shown);
+}
+
+std::string_view TextLayout::cutToLongestLine(const TextRequest& request,
+                                              std::string_view paragraph) {
+    for (std::size_t budget = firstPart; budget < paragraph.size(); budget *= 4) {
+        const std::string_view part = paragraph.substr(0, graphemePrefix(paragraph, budget));
+        PangoLayout* layout = makeLayout(request, part);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        // Twice the canvas: a line so wide shows nothing of what follows, wherever it stands.
+        if (logical.width >= 2 * canvas_.width * PANGO_SCALE) {
+            partial_ = true;
+            return part;
+        }
+    }
+    return paragraph;
+}
+
+void TextLayout::layOutWithoutRoom(const TextRequest& request, int limit) {
+    // Offered no width at all (stacks ask so for a text's smallest size), every grapheme is a
+    // line of its own, with the spaces after it hanging at its end. Pango would find the same
+    // lines by trying to fit each grapheme in turn, which is slow for no use: the text is as
+    // wide as its widest grapheme. So the lines are made directly, each a paragraph; only the
+    // lines kept are laid out, and a cut one is the ellipsis alone.
+    std::vector<std::string_view> units;
+    // Of a long text, a start with two lines past the limit: the last may be incomplete.
+    for (std::size_t budget = firstPart;; budget *= 4) {
+        std::string_view text = request.text;
+        if (limit > 0 && budget < text.size())
+            text = text.substr(0, graphemePrefix(text, budget));
+        units = graphemeLines(text);
+        if (text.size() == request.text.size() ||
+            units.size() >= static_cast<std::size_t>(limit) + 2) {
+            partial_ = text.size() < request.text.size();
+            break;
+        }
+    }
+
+    const std::size_t lines = limit == 0 ? units.size() : static_cast<std::size_t>(limit);
+    truncated_ = units.size() > lines;
+    const std::size_t kept = truncated_ ? lines - 1 : units.size();
     TextRequest oneLine = request;
     oneLine.maxWidth = std::nullopt;
     if (kept > 0) {
-        std::string lines;
+        std::string text;
         for (std::size_t i = 0; i < kept; ++i) {
             if (i > 0)
-                lines += '\n';
-            lines += withoutTrailingSpace(units[i]);
+                text += '\n';
+            text += withoutTrailingSpace(units[i]);
         }
-        full_ = makeLayout(oneLine, lines);
-        for (int i = 0; i < pango_layout_get_line_count(full_); ++i)
-            addLine(full_, i);
+        full_ = makeLayout(oneLine, text);
+        addLines(full_, pango_layout_get_line_count(full_));
     }
     if (truncated_) {
         tail_ = makeLayout(oneLine, ellipsis);
-        addLine(tail_, 0);
+        addLines(tail_, 1);
     }
 }
 
@@ -289,6 +453,14 @@ PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view
     return best;
 }
 
+std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request, Size canvas,
+                                                   bool validUtf8) {
+    return {new TextLayout(request, canvas, validUtf8), [](const TextLayout* layout) {
+                auto lock = FontLibrary::shared().lock();
+                delete layout;
+            }};
+}
+
 TextLayout::~TextLayout() {
     if (tail_)
         g_object_unref(tail_);
@@ -334,12 +506,17 @@ PangoLayout* TextLayout::makeLayout(const TextRequest& request, std::string_view
     return layout;
 }
 
-void TextLayout::addLine(PangoLayout* layout, int index) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
-    PangoRectangle logical;
-    pango_layout_line_get_extents(line, nullptr, &logical);
-    lines_.push_back({line, static_cast<double>(logical.width) / PANGO_SCALE,
-                      -static_cast<double>(logical.x) / PANGO_SCALE});
+void TextLayout::addLines(PangoLayout* layout, int count) {
+    // Walking the list once: looking each line up by its index walks it from the start again.
+    int index = 0;
+    for (GSList* item = pango_layout_get_lines_readonly(layout); item && index < count;
+         item = item->next, ++index) {
+        auto* line = static_cast<PangoLayoutLine*>(item->data);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        lines_.push_back({line, static_cast<double>(logical.width) / PANGO_SCALE,
+                          -static_cast<double>(logical.x) / PANGO_SCALE});
+    }
 }
 
 double TextLayout::width() const {

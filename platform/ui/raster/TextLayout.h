@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/ui/geometry/Geometry.h"
+#include "platform/ui/raster/Render.h"
 #include "platform/ui/text/TextMeasurer.h"
 
 #include <pango/pango.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +22,14 @@ namespace ui::raster {
 // of the text and cut at its tail with an ellipsis, after the last grapheme that leaves room for
 // it (spaces before the ellipsis are dropped).
 //
+// A text is laid out only as far as it can show on the canvas it is drawn on: no more lines
+// than the canvas holds, and one (a text that needs more is cut after them with an ellipsis, as
+// a line limit would cut it), and of a long text only a start long enough for the lines kept and
+// the next one, so that what it costs does not grow with its length. Laid out each paragraph on
+// one line, a paragraph is cut once its line is twice as wide as the canvas.
+//
 // Build and use it with FontLibrary::lock() held.
-class TextLayout {
+class TextLayout final : public ShapedText {
   public:
     struct Line {
         PangoLayoutLine* line = nullptr;  // owned by one of the layouts below
@@ -28,14 +37,24 @@ class TextLayout {
         double originX = 0;               // where the line's origin lies from its logical left edge
     };
 
-    explicit TextLayout(const TextRequest& request);
-    ~TextLayout();
+    // `canvas`: the one the text is drawn on; any canvas when not known. `validUtf8`: the text
+    // is known to be valid UTF-8, which spares checking it again.
+    explicit TextLayout(const TextRequest& request, Size canvas = anyCanvas,
+                        bool validUtf8 = false);
+    // A layout shared by measurement and drawing; whoever lets go of it last need not hold the
+    // lock, which it takes to free the Pango objects.
+    static std::shared_ptr<const TextLayout> make(const TextRequest& request,
+                                                  Size canvas = anyCanvas, bool validUtf8 = false);
+    static constexpr Size anyCanvas{largestCanvasSide, largestCanvasSide};
+    ~TextLayout() override;
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
     const std::vector<Line>& lines() const { return lines_; }
     int lineCount() const { return static_cast<int>(lines_.size()); }
     bool truncated() const { return truncated_; }
+    // Only a start of the text was laid out: what follows could not show.
+    bool partial() const { return partial_; }
     double size() const { return size_; }
     // The widest line. It may be wider than the width given: a grapheme too wide for it, or an
     // ellipsis alone, is not cut.
@@ -51,19 +70,28 @@ class TextLayout {
 
   private:
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
+    int linesThatCanShow() const;
     void layOut(const TextRequest& request);
-    void layOutWithoutRoom(const TextRequest& request);
+    // `limit`: the most lines laid out, 0 for all.
+    void layOutWrapped(const TextRequest& request, int limit);
+    void layOutUnwrapped(const TextRequest& request, int limit);
+    void layOutWithoutRoom(const TextRequest& request, int limit);
+    // The paragraph, or a start of it whose line is already twice as wide as the canvas.
+    std::string_view cutToLongestLine(const TextRequest& request, std::string_view paragraph);
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
-    void addLine(PangoLayout* layout, int index);
+    // The first `count` lines of `layout`.
+    void addLines(PangoLayout* layout, int count);
 
     std::string validText_;  // the request's text made valid UTF-8, when it was not
     double size_ = 0;
     std::optional<double> maxWidth_;
+    Size canvas_;
     PangoLayout* full_ = nullptr;
     PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
     std::vector<Line> lines_;
     bool truncated_ = false;
+    bool partial_ = false;
 };
 
 }  // namespace ui::raster

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/ShapedText.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +19,8 @@ struct TextRequest {
     // nullopt: the ideal size, every paragraph on one line; otherwise wrap at this width.
     // Layout relies on these answers: at width 0 (its probe for a text's minimum width) a one-line
     // text is just "…" wide and other text breaks after every character; an empty text is one
-    // line tall and 0 wide.
+    // line tall and 0 wide, and a text of n lines is at least n / 2 times as tall (so layout,
+    // offered a height, need not ask for more lines than twice as many as that height holds).
     std::optional<double> maxWidth;
 };
 
@@ -28,6 +31,7 @@ struct TextMetrics {
     bool truncated = false;
     double firstBaseline = 0;  // from the top of the text's frame
     double lastBaseline = 0;
+    std::shared_ptr<const ShapedText> shaped;  // absent when the measurer keeps none
 };
 
 // Size of a system symbol drawn in a font, with its baseline.
@@ -38,8 +42,9 @@ struct SymbolMetrics {
 };
 
 // Text measurement, injected into layout: the real one shapes with Pango; layout tests use a
-// fixed advance per character. The rasteriser lays a text out again from the same request and
-// must arrive at the same lines.
+// fixed advance per character. The rasteriser draws the shaped text a measurement returns; a
+// text drawn without one is laid out again from the same request and must arrive at the same
+// lines.
 class TextMeasurer {
   public:
     virtual ~TextMeasurer() = default;

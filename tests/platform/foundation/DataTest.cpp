@@ -44,4 +44,32 @@ TEST(Data, IsAbsentForWhatIsNotAReadableRegularFile) {
     }
 }
 
+// A file larger than the limit is refused; one that reports no size (kernel files, some of
+// which never end) is read only as far as the limit allows.
+TEST(Data, StopsAtTheSizeLimit) {
+    testsupport::TemporaryAppGroup group;
+    group.write("ten", "0123456789");
+    struct Case {
+        std::filesystem::path path;
+        std::size_t limit;
+        bool readable;
+    };
+    const Case cases[] = {
+        {group.root() / "ten", 10, true},
+        {group.root() / "ten", 9, false},
+        {"/proc/self/status", 1 << 20, true},  // reports 0 bytes, holds about a kilobyte
+        {"/proc/self/status", 100, false},
+        {"/proc/self/pagemap", 1 << 20, false},  // reports 0 bytes, never ends in practice
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string() + " within " + std::to_string(c.limit));
+        auto data = Data::contentsOfFile(c.path, c.limit);
+        ASSERT_EQ(data.has_value(), c.readable);
+        if (data) {
+            EXPECT_LE(data->size(), c.limit);
+            EXPECT_GT(data->size(), 0u);
+        }
+    }
+}
+
 }  // namespace

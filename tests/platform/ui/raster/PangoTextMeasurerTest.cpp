@@ -296,6 +296,37 @@ TEST_F(PangoTextMeasurerTest, OddTextsMeasureAndDrawConsistently) {
     EXPECT_EQ(bitmap.width, 400);
 }
 
+TEST_F(PangoTextMeasurerTest, NoMoreIsLaidOutThanTheCanvasCanShow) {
+    // On a 200 x 100 canvas, 13-point lines are 15.5 points apart: 7 lines show, and one more
+    // is laid out, cut with an ellipsis, whatever the lines asked for.
+    const PangoTextMeasurer onCanvas(2, Size{200, 100});
+    const Font font = Font::system(13);
+    std::string lines;
+    for (int i = 0; i < 10'000; ++i)
+        lines += "linha\n";
+    struct Case {
+        std::optional<double> width;
+        int lineLimit;
+        int lines;
+    };
+    for (const auto& c : {Case{std::nullopt, 0, 8}, Case{150, 0, 8}, Case{0.0, 0, 8},
+                          Case{150, 100, 8}, Case{150, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.width.value_or(-1) << " " << c.lineLimit);
+        const auto metrics = onCanvas.measure(
+            {.text = lines, .font = font, .lineLimit = c.lineLimit, .maxWidth = c.width});
+        EXPECT_EQ(metrics.lines, c.lines);
+        EXPECT_TRUE(metrics.truncated);
+    }
+    // A paragraph on one line is cut once it is at least twice as wide as the canvas (far short
+    // of the 700 000 points of the whole); a shorter one is measured whole, as on any canvas.
+    const std::string word(100'000, 'x');
+    const auto cut = onCanvas.measure({.text = word, .font = font});
+    EXPECT_GE(cut.width, 400);
+    EXPECT_LT(cut.width, 50'000);
+    EXPECT_EQ(onCanvas.measure({.text = pangram, .font = font}).width,
+              measure(pangram, font).width);
+}
+
 TEST_F(PangoTextMeasurerTest, SymbolsFollowTheFontSize) {
     for (double size : {12.0, 13.0, 20.0}) {
         SCOPED_TRACE(size);
