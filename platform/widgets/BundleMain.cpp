@@ -3,8 +3,10 @@
 #include "platform/foundation/Data.h"
 #include "platform/intents/PerformCommand.h"
 #include "platform/widgets/BundleRequest.h"
+#include "platform/widgets/ServeLoop.h"
 #include "platform/widgets/WidgetRenderer.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -85,6 +87,8 @@ Timeline<AnyEntry> timelineOf(const WidgetConfiguration& widget,
     return std::move(*timeline);
 }
 
+// The dates are the entries' own, in seconds since 1970, beside the entries as they wrote
+// themselves: a host schedules them without knowing the entry's format.
 Json answer(const BundleRequest& request, const WidgetConfiguration& widget) {
     if (request.command == "placeholder") {
         return entryJSON(widget.placeholder(request.context));
@@ -94,25 +98,37 @@ Json answer(const BundleRequest& request, const WidgetConfiguration& widget) {
     }
     auto timeline = timelineOf(widget, request.context);
     Json entries = Json::array();
+    Json dates = Json::array();
     for (const auto& entry : timeline.entries) {
         entries.push_back(entryJSON(entry));
+        dates.push_back(entry.date.timeIntervalSince1970);
     }
-    return Json{{"entries", std::move(entries)}, {"policy", policyJSON(timeline.policy)}};
+    return Json{{"entries", std::move(entries)},
+                {"dates", std::move(dates)},
+                {"policy", policyJSON(timeline.policy)}};
+}
+
+AnyEntry decodedEntry(const WidgetConfiguration& widget, std::string_view text,
+                      const std::string& origin) {
+    auto entry = widget.decodeEntry(text);
+    if (!entry) {
+        throw Failure(origin + " não é uma entrada válida");
+    }
+    return std::move(*entry);
 }
 
 // The entry a render draws: the given file's, the gallery snapshot, or the timeline's current
 // one.
 AnyEntry entryToRender(const BundleRequest& request, const WidgetConfiguration& widget) {
+    if (request.entryText) {
+        return decodedEntry(widget, *request.entryText, "a entrada dada");
+    }
     if (request.entryFile) {
         auto file = foundation::Data::contentsOfFile(*request.entryFile);
         if (!file) {
             throw Failure("não consegui ler " + *request.entryFile);
         }
-        auto entry = widget.decodeEntry(file->view());
-        if (!entry) {
-            throw Failure(*request.entryFile + " não é uma entrada válida");
-        }
-        return std::move(*entry);
+        return decodedEntry(widget, file->view(), *request.entryFile);
     }
     if (request.context.isPreview) {
         return snapshotEntry(widget, request.context);
@@ -149,24 +165,38 @@ int perform(const appintents::IntentRegistry& intents, std::span<const std::stri
 
 }  // namespace
 
+BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& request) {
+    auto widgets = body();
+    if (request.command == "configurations") {
+        return {configurationsJSON(widgets), std::nullopt};
+    }
+    const auto& widget = findKind(widgets, request.kind);
+    if (request.command == "render") {
+        AnyEntry entry = entryToRender(request, widget);
+        return {nullptr, renderWithLinks(widget, entry, request.render)};
+    }
+    return {answer(request, widget), std::nullopt};
+}
+
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
                std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
     if (intents && !arguments.empty() && arguments[0] == "perform") {
         return perform(*intents, arguments.subspan(1), err);
     }
+    if (!arguments.empty() && arguments[0] == "serve") {
+        if (arguments.size() > 1) {
+            err << programName << ": opção inválida: " << arguments[1] << '\n';
+            return 2;
+        }
+        return serveRequests(body, stdin, stdout);
+    }
     try {
         BundleRequest request = parseBundleRequest(arguments);
-        auto widgets = body();
-        if (request.command == "configurations") {
-            out << configurationsJSON(widgets).dump() << '\n';
-        } else if (request.command == "render") {
-            const auto& widget = findKind(widgets, request.kind);
-            AnyEntry entry = entryToRender(request, widget);
-            writeOutput(request.output, render(widget, entry, request.render), out);
+        BundleAnswer answered = answerRequest(body, request);
+        if (answered.picture) {
+            writeOutput(request.output, answered.picture->bytes, out);
         } else {
-            out << answer(request, findKind(widgets, request.kind))
-                       .dump(-1, ' ', false, Json::error_handler_t::strict)
-                << '\n';
+            out << answered.json.dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
         }
         out.flush();
         return out ? 0 : 1;

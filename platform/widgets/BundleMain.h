@@ -1,10 +1,15 @@
 #pragma once
 
 #include "platform/intents/IntentRegistry.h"
+#include "platform/widgets/BundleRequest.h"
 #include "platform/widgets/WidgetConfiguration.h"
+#include "platform/widgets/WidgetRenderer.h"
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,11 +22,23 @@ namespace widgetkit {
 // long as that request.
 using WidgetBundleBody = std::function<std::vector<WidgetConfiguration>()>;
 
+// What one request answers: JSON text for configurations, timelines, snapshots and
+// placeholders; a drawn widget for a render.
+struct BundleAnswer {
+    nlohmann::ordered_json json;
+    std::optional<RenderedWidget> picture;
+};
+
+// Answers one parsed request; every way of asking the extension comes through here. Throws
+// UsageError when the request names what the bundle does not offer, and std::exception when it
+// cannot be carried out.
+BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& request);
+
 // The extension's entry point: answers the system's requests, given as one-shot commands
 // (`timeline <kind>`, `snapshot <kind> [--preview]`, `placeholder <kind>`, each with an optional
 // `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
-// `intents`). Prints compact JSON on `out` and returns 0; a bad request prints one line on
-// `err` and returns 2.
+// `intents`), or as a stream of requests after `serve` (see ServeLoop.h). Prints compact JSON on
+// `out` and returns 0; a bad request prints one line on `err` and returns 2.
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
                std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 

@@ -18,6 +18,7 @@ struct BundleRequest {
     // render only
     RenderRequest render;
     std::optional<std::string> entryFile;  // draw this entry instead of the provider's
+    std::optional<std::string> entryText;  // the same, given as JSON text
     std::string output;                    // file to write, "-" for standard output
 };
 

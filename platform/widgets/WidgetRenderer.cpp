@@ -5,13 +5,19 @@
 #include "platform/ui/raster/Render.h"
 
 namespace widgetkit {
+namespace {
 
-std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,
-                   const RenderRequest& request) {
-    ui::View view = widget.content(entry, EnvironmentValues{request.family});
-    const ui::Size canvas = displaySize(request.family);
-    ui::PangoTextMeasurer measurer(request.scale, canvas);
-    ui::LayoutResult laidOut = ui::layout(view, canvas, request.appearance, measurer);
+LinkMap linkMapOf(const ui::draw::DisplayList& list) {
+    LinkMap map{.canvas = list.canvas, .widgetURL = list.widgetURL, .links = {}};
+    for (const auto& command : list.commands) {
+        if (const auto* region = std::get_if<ui::draw::LinkRegion>(&command)) {
+            map.links.push_back({region->frame, region->url});
+        }
+    }
+    return map;
+}
+
+std::string pictureOf(const ui::LayoutResult& laidOut, const RenderRequest& request) {
     if (request.format == RenderFormat::tree) {
         return laidOut.json(name(request.family));
     }
@@ -21,6 +27,22 @@ std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,
     }
     auto png = ui::raster::renderPNG(laidOut.displayList, options);
     return std::string(png.begin(), png.end());
+}
+
+}  // namespace
+
+RenderedWidget renderWithLinks(const WidgetConfiguration& widget, const AnyEntry& entry,
+                               const RenderRequest& request) {
+    ui::View view = widget.content(entry, EnvironmentValues{request.family});
+    const ui::Size canvas = displaySize(request.family);
+    ui::PangoTextMeasurer measurer(request.scale, canvas);
+    ui::LayoutResult laidOut = ui::layout(view, canvas, request.appearance, measurer);
+    return {pictureOf(laidOut, request), linkMapOf(laidOut.displayList)};
+}
+
+std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,
+                   const RenderRequest& request) {
+    return renderWithLinks(widget, entry, request).bytes;
 }
 
 }  // namespace widgetkit

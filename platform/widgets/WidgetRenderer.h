@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/appearance/Appearance.h"
+#include "platform/ui/geometry/Geometry.h"
 #include "platform/widgets/WidgetConfiguration.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace widgetkit {
 
@@ -16,9 +19,31 @@ struct RenderRequest {
     RenderFormat format = RenderFormat::png;
 };
 
+// Where a click on a drawn widget leads: the clickable regions in painting order (a later one
+// lies above an earlier one), frames in points from the top-left corner, and the widget's own
+// URL for a click outside all of them.
+struct LinkMap {
+    struct Link {
+        ui::Rect frame;
+        std::string url;
+    };
+    ui::Size canvas;
+    std::optional<std::string> widgetURL;
+    std::vector<Link> links;
+};
+
+struct RenderedWidget {
+    std::string bytes;  // the picture in the requested format
+    LinkMap links;
+};
+
 // Draws `entry` with the widget's content view on a canvas of the family's size, as the desktop
-// shows it: a PNG or SVG picture, or the laid-out tree as JSON text. Throws
-// ui::raster::RenderError when the request cannot be drawn.
+// shows it: a PNG or SVG picture, or the laid-out tree as JSON text, with the map of its links.
+// Throws ui::raster::RenderError when the request cannot be drawn.
+RenderedWidget renderWithLinks(const WidgetConfiguration& widget, const AnyEntry& entry,
+                               const RenderRequest& request);
+
+// The picture alone.
 std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,
                    const RenderRequest& request);
 

@@ -1,0 +1,171 @@
+#include "platform/widgetd/Client.h"
+
+#include "platform/widgetd/HostInterface.h"
+
+#include <gio/gio.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace widgetd {
+namespace {
+
+constexpr int callTimeoutMs = 30000;
+
+struct ClientFailure {
+    std::string message;
+};
+
+class HostConnection {
+  public:
+    HostConnection() {
+        GError* error = nullptr;
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!connection_) {
+            std::string message = error->message;
+            g_clear_error(&error);
+            throw ClientFailure{"sem barramento de sessão do D-Bus (" + message + ")"};
+        }
+    }
+    ~HostConnection() { g_object_unref(connection_); }
+    HostConnection(const HostConnection&) = delete;
+    HostConnection& operator=(const HostConnection&) = delete;
+
+    // The reply, or throws with a message for people. With the host's service file installed
+    // the bus starts the host; without it, the call fails at once.
+    GVariant* call(const char* method, GVariant* parameters, const char* replyType) {
+        GError* error = nullptr;
+        GVariant* reply =
+            g_dbus_connection_call_sync(connection_, busName, objectPath, interfaceName, method,
+                                        parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+        if (reply) {
+            return reply;
+        }
+        gchar* remote = g_dbus_error_get_remote_error(error);
+        std::string remoteName = remote ? remote : "";
+        g_free(remote);
+        g_dbus_error_strip_remote_error(error);
+        std::string message = error->message;
+        g_clear_error(&error);
+        if (remoteName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+            remoteName == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+            remoteName == "org.freedesktop.DBus.Error.Spawn.ChildExited" ||
+            remoteName.starts_with("org.freedesktop.DBus.Error.Spawn.")) {
+            throw ClientFailure{
+                "o widgetd não está rodando e não pôde ser iniciado pelo "
+                "barramento (" +
+                message + "); inicie-o com: widgetd serve"};
+        }
+        if (remoteName == "org.freedesktop.DBus.Error.NoReply") {
+            throw ClientFailure{"o widgetd não respondeu a tempo"};
+        }
+        throw ClientFailure{message};
+    }
+
+  private:
+    GDBusConnection* connection_ = nullptr;
+};
+
+void usage(const std::string& message) {
+    std::cerr << "widgetd: " << message << "\n";
+}
+
+bool parseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = g_ascii_strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0';
+}
+
+int list(HostConnection& host) {
+    GVariant* reply = host.call("GetCurrentConfigurations", nullptr, "(aa{sv})");
+    GVariant* widgets = g_variant_get_child_value(reply, 0);
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    GVariantIter iter;
+    g_variant_iter_init(&iter, widgets);
+    while (GVariant* widget = g_variant_iter_next_value(&iter)) {
+        nlohmann::ordered_json entry;
+        for (const char* key : {"id", "kind", "family"}) {
+            const char* value = nullptr;
+            if (g_variant_lookup(widget, key, "&s", &value)) {
+                entry[key] = value;
+            }
+        }
+        const char* path = "";
+        const char* links = "";
+        if (entry.contains("id")) {
+            std::string id = entry["id"];
+            GVariant* picture = host.call("GetPicture", g_variant_new("(s)", id.c_str()), "(ss)");
+            g_variant_get(picture, "(&s&s)", &path, &links);
+            entry["picture"] = *path ? nlohmann::ordered_json(path) : nullptr;
+            g_variant_unref(picture);
+        }
+        out.push_back(std::move(entry));
+        g_variant_unref(widget);
+    }
+    g_variant_unref(widgets);
+    g_variant_unref(reply);
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int runClientCommand(const std::string& command, std::span<const std::string> arguments) {
+    const auto count = arguments.size();
+    if ((command == "place" && count != 2) || (command == "remove" && count != 1) ||
+        (command == "list" && count != 0) || (command == "click" && count != 3)) {
+        usage("número errado de argumentos para " + command);
+        return 2;
+    }
+    double x = 0;
+    double y = 0;
+    if (command == "click" && (!parseNumber(arguments[1], x) || !parseNumber(arguments[2], y))) {
+        usage("coordenadas inválidas: " + arguments[1] + " " + arguments[2]);
+        return 2;
+    }
+    try {
+        HostConnection host;
+        if (command == "list") {
+            return list(host);
+        }
+        if (command == "place") {
+            GVariant* reply = host.call(
+                "Place", g_variant_new("(ss)", arguments[0].c_str(), arguments[1].c_str()), "(s)");
+            const char* id = nullptr;
+            g_variant_get(reply, "(&s)", &id);
+            std::cout << id << "\n";
+            g_variant_unref(reply);
+        } else if (command == "remove") {
+            g_variant_unref(
+                host.call("Remove", g_variant_new("(s)", arguments[0].c_str()), nullptr));
+        } else if (command == "click") {
+            GVariant* reply =
+                host.call("Click", g_variant_new("(sdd)", arguments[0].c_str(), x, y), "(s)");
+            const char* url = nullptr;
+            g_variant_get(reply, "(&s)", &url);
+            std::cout << url << "\n";
+            g_variant_unref(reply);
+        } else if (command == "reload") {
+            if (arguments.empty()) {
+                g_variant_unref(host.call("ReloadAllTimelines", nullptr, nullptr));
+            }
+            // Several kinds in a row, as a host application reloading its slots does.
+            for (const auto& kind : arguments) {
+                g_variant_unref(
+                    host.call("ReloadTimelines", g_variant_new("(s)", kind.c_str()), nullptr));
+            }
+        } else {
+            usage("comando desconhecido: " + command);
+            return 2;
+        }
+        return 0;
+    } catch (const ClientFailure& failure) {
+        std::cerr << "widgetd: " << failure.message << "\n";
+        return 1;
+    }
+}
+
+}  // namespace widgetd

@@ -1,0 +1,198 @@
+#include "platform/widgetd/HostService.h"
+
+#include "platform/widgetd/HostInterface.h"
+
+namespace widgetd {
+namespace {
+
+void returnError(GDBusMethodInvocation* invocation, const HostError& error) {
+    std::string name = std::string(interfaceName) + ".Error." + error.name;
+    g_dbus_method_invocation_return_dbus_error(invocation, name.c_str(), error.message.c_str());
+}
+
+void returnNothing(GDBusMethodInvocation* invocation, const std::optional<HostError>& error) {
+    if (error) {
+        returnError(invocation, *error);
+    } else {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+}
+
+std::string text(GVariant* parameters, gsize index) {
+    GVariant* child = g_variant_get_child_value(parameters, index);
+    std::string value = g_variant_get_string(child, nullptr);
+    g_variant_unref(child);
+    return value;
+}
+
+}  // namespace
+
+HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
+    : log_(log), loop_(loop) {
+    introspection_ = g_dbus_node_info_new_for_xml(introspectionXML, nullptr);
+    WidgetHost::Events events{
+        .pictureChanged =
+            [this](const std::string& id, const std::string& picture) {
+                emit("PictureChanged", g_variant_new("(ss)", id.c_str(), picture.c_str()));
+            },
+        .placementsChanged = [this] { emit("PlacementsChanged", nullptr); },
+    };
+    host_ = std::make_unique<WidgetHost>(std::move(options), log, std::move(events));
+}
+
+HostService::~HostService() {
+    if (registrationId_ && connection_) {
+        g_dbus_connection_unregister_object(connection_, registrationId_);
+    }
+    if (ownerId_) {
+        g_bus_unown_name(ownerId_);
+    }
+    host_.reset();
+    g_clear_object(&connection_);
+    if (introspection_) {
+        g_dbus_node_info_unref(introspection_);
+    }
+}
+
+void HostService::start() {
+    host_->start();
+    ownerId_ = g_bus_own_name(G_BUS_TYPE_SESSION, busName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                              &HostService::onBusAcquired, &HostService::onNameAcquired,
+                              &HostService::onNameLost, this, nullptr);
+}
+
+void HostService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer data) {
+    auto* self = static_cast<HostService*>(data);
+    self->connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
+    static const GDBusInterfaceVTable vtable{
+        &HostService::onMethodCall, &HostService::onGetProperty, nullptr, {}};
+    GError* error = nullptr;
+    self->registrationId_ = g_dbus_connection_register_object(connection, objectPath,
+                                                              self->introspection_->interfaces[0],
+                                                              &vtable, self, nullptr, &error);
+    if (!self->registrationId_) {
+        self->log_.write(std::string("não consegui publicar o objeto: ") + error->message);
+        g_clear_error(&error);
+        self->failed_ = true;
+        g_main_loop_quit(self->loop_);
+    }
+}
+
+void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer data) {
+    auto* self = static_cast<HostService*>(data);
+    self->owned_ = true;
+    self->log_.write(std::string("atendendo em ") + name);
+}
+
+void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {
+    auto* self = static_cast<HostService*>(data);
+    if (!connection) {
+        self->log_.write("sem barramento de sessão do D-Bus");
+    } else if (self->owned_) {
+        self->log_.write(std::string("perdi o nome ") + name);
+    } else {
+        self->log_.write(std::string("outro widgetd já atende em ") + name);
+    }
+    self->failed_ = true;
+    g_main_loop_quit(self->loop_);
+}
+
+GVariant* HostService::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* property, GError** error, gpointer) {
+    if (g_strcmp0(property, "Version") == 0) {
+        return g_variant_new_uint32(interfaceVersion);
+    }
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "sem a propriedade %s",
+                property);
+    return nullptr;
+}
+
+void HostService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* method, GVariant* parameters,
+                               GDBusMethodInvocation* invocation, gpointer data) {
+    static_cast<HostService*>(data)->call(method, parameters, invocation);
+}
+
+void HostService::call(const std::string& method, GVariant* parameters,
+                       GDBusMethodInvocation* invocation) {
+    WidgetHost& host = *host_;
+    if (method == "ReloadTimelines") {
+        host.reloadKind(text(parameters, 0));
+        returnNothing(invocation, std::nullopt);
+    } else if (method == "ReloadAllTimelines") {
+        host.reloadAll();
+        returnNothing(invocation, std::nullopt);
+    } else if (method == "InvalidateConfigurationRecommendations") {
+        host.invalidateConfigurations();
+        returnNothing(invocation, std::nullopt);
+    } else if (method == "GetCurrentConfigurations") {
+        GVariantBuilder list;
+        g_variant_builder_init(&list, G_VARIANT_TYPE("aa{sv}"));
+        for (const auto& placement : host.placements()) {
+            GVariantBuilder widget;
+            g_variant_builder_init(&widget, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&widget, "{sv}", "kind",
+                                  g_variant_new_string(placement.kind.c_str()));
+            g_variant_builder_add(&widget, "{sv}", "family",
+                                  g_variant_new_string(placement.family.c_str()));
+            g_variant_builder_add(&widget, "{sv}", "id",
+                                  g_variant_new_string(placement.id.c_str()));
+            g_variant_builder_add_value(&list, g_variant_builder_end(&widget));
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(aa{sv})", &list));
+    } else if (method == "Place") {
+        // Answered when the extension has said what it offers, perhaps after a round.
+        host.place(text(parameters, 0), text(parameters, 1),
+                   [invocation](std::variant<std::string, HostError> placed) {
+                       if (auto* id = std::get_if<std::string>(&placed)) {
+                           g_dbus_method_invocation_return_value(invocation,
+                                                                 g_variant_new("(s)", id->c_str()));
+                       } else {
+                           returnError(invocation, std::get<HostError>(placed));
+                       }
+                   });
+    } else if (method == "Remove") {
+        returnNothing(invocation, host.remove(text(parameters, 0)));
+    } else if (method == "Click") {
+        double x = 0;
+        double y = 0;
+        const char* id = nullptr;
+        g_variant_get(parameters, "(&sdd)", &id, &x, &y);
+        auto opened = host.click(id, x, y);
+        if (auto* url = std::get_if<std::string>(&opened)) {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", url->c_str()));
+        } else {
+            returnError(invocation, std::get<HostError>(opened));
+        }
+    } else if (method == "GetPicture") {
+        auto picture = host.picture(text(parameters, 0));
+        if (auto* found = std::get_if<std::pair<std::string, std::string>>(&picture)) {
+            g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(ss)", found->first.c_str(), found->second.c_str()));
+        } else {
+            returnError(invocation, std::get<HostError>(picture));
+        }
+    } else if (method == "SetAppearance") {
+        returnNothing(invocation, host.setAppearance(text(parameters, 0)));
+    } else if (method == "SetScale") {
+        guint32 scale = 0;
+        g_variant_get(parameters, "(u)", &scale);
+        returnNothing(invocation, host.setScale(scale));
+    } else {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "sem o método %s", method.c_str());
+    }
+}
+
+void HostService::emit(const char* signal, GVariant* parameters) {
+    if (!connection_) {
+        if (parameters) {
+            g_variant_unref(g_variant_ref_sink(parameters));
+        }
+        return;
+    }
+    g_dbus_connection_emit_signal(connection_, nullptr, objectPath, interfaceName, signal,
+                                  parameters, nullptr);
+}
+
+}  // namespace widgetd

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/widgetd/WidgetHost.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace widgetd {
+
+// The host on the session bus: owns the bus name, exports the object, turns method calls into
+// WidgetHost requests and its events into signals.
+class HostService {
+  public:
+    HostService(HostOptions options, HostLog& log, GMainLoop* loop);
+    ~HostService();
+    HostService(const HostService&) = delete;
+    HostService& operator=(const HostService&) = delete;
+
+    // Starts the host (throws PlacementsError) and asks for the bus name. The loop quits when
+    // the name is lost or cannot be had; failed() then says so.
+    void start();
+    bool failed() const { return failed_; }
+
+  private:
+    static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
+    static void onNameAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
+    static void onNameLost(GDBusConnection* connection, const gchar* name, gpointer self);
+    static void onMethodCall(GDBusConnection* connection, const gchar* sender,
+                             const gchar* objectPath, const gchar* interfaceName,
+                             const gchar* methodName, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* onGetProperty(GDBusConnection* connection, const gchar* sender,
+                                   const gchar* objectPath, const gchar* interfaceName,
+                                   const gchar* propertyName, GError** error, gpointer self);
+
+    void call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
+    void emit(const char* signal, GVariant* parameters);
+
+    HostLog& log_;
+    GMainLoop* loop_;
+    std::unique_ptr<WidgetHost> host_;
+    GDBusNodeInfo* introspection_ = nullptr;
+    GDBusConnection* connection_ = nullptr;
+    guint ownerId_ = 0;
+    guint registrationId_ = 0;
+    bool owned_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace widgetd

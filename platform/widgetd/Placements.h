@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace widgetd {
+
+// One widget on the desktop.
+struct Placement {
+    std::string id;
+    std::string kind;
+    std::string family;  // small, medium or large
+
+    bool operator==(const Placement&) const = default;
+};
+
+bool isFamilyName(std::string_view family);
+
+// A placements file that could be neither read nor set aside: starting would overwrite it.
+struct PlacementsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The placed widgets, kept in one JSON file: {"widgets": [{"id", "kind", "family"}, ...]} in
+// placement order.
+class PlacementsFile {
+  public:
+    explicit PlacementsFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // The placements; none when the file does not exist. A file that cannot be read as
+    // placements is renamed beside itself and reported through `notice`, so the next save
+    // does not destroy it; PlacementsError when even that fails.
+    std::vector<Placement> load(const std::function<void(const std::string&)>& notice) const;
+
+    // Replaces the file whole; false when it could not be written (the old one is kept).
+    bool save(const std::vector<Placement>& placements) const;
+
+    const std::filesystem::path& path() const { return file_; }
+
+  private:
+    std::filesystem::path file_;
+};
+
+// The placements read from `text`, absent when it is not a valid placements document.
+std::optional<std::vector<Placement>> parsePlacements(std::string_view text);
+
+}  // namespace widgetd

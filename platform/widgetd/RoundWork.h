@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/widgetd/ExtensionProcess.h"
+#include "platform/widgetd/LinkMap.h"
+#include "platform/widgetd/Placements.h"
+#include "platform/widgetd/WidgetTimeline.h"
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace widgetd {
+
+struct RenderSettings {
+    std::string appearance = "light";
+    int scale = 2;
+};
+
+// One round of work for the extension, prepared on the main thread and carried out on a worker:
+// new timelines for some widgets, new pictures for others, perhaps the configurations.
+struct RoundInput {
+    struct Job {
+        Placement placement;
+        // Draw this timeline's current entry; absent: ask for a new timeline first.
+        std::optional<WidgetTimeline> timeline;
+    };
+    std::vector<Job> jobs;
+    bool fetchConfigurations = false;
+    RenderSettings settings;
+    std::filesystem::path pictures;  // folder of the pictures and link maps
+};
+
+struct RoundOutcome {
+    struct Job {
+        std::string id;
+        std::optional<WidgetTimeline> newTimeline;  // when one was asked for and came
+        std::optional<std::size_t> shown;           // the entry drawn
+        std::optional<LinkMap> links;               // with the picture, when drawn
+        std::filesystem::path picture;
+        std::string failure;  // why nothing was drawn; empty on success
+    };
+    std::vector<Job> jobs;
+    std::optional<nlohmann::json> configurations;  // when asked for and they came
+    std::string configurationsFailure;
+    int timelineRequests = 0;
+    int renderRequests = 0;
+};
+
+// The picture and link map files of a widget.
+std::filesystem::path picturePath(const std::filesystem::path& folder, const std::string& id);
+std::filesystem::path linksPath(const std::filesystem::path& folder, const std::string& id);
+
+// Carries out a round. Widgets of one kind and family share one timeline request. `cancelled`
+// stops the round between requests.
+RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
+                      const std::atomic<bool>& cancelled);
+
+// Seconds since 1970, now.
+double secondsNow();
+
+}  // namespace widgetd

@@ -1,0 +1,510 @@
+#include "platform/widgetd/WidgetHost.h"
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/UUID.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace widgetd {
+namespace {
+
+// The configurations name families as the extension's platform does.
+std::string systemFamily(const std::string& family) {
+    if (family == "small") {
+        return "systemSmall";
+    }
+    if (family == "large") {
+        return "systemLarge";
+    }
+    return "systemMedium";
+}
+
+std::optional<HostError> offered(const nlohmann::json& configurations, const std::string& kind,
+                                 const std::string& family) {
+    if (configurations.is_array()) {
+        for (const auto& configuration : configurations) {
+            if (!configuration.is_object() || configuration.value("kind", "") != kind) {
+                continue;
+            }
+            const auto& families = configuration.value("supportedFamilies", nlohmann::json());
+            if (families.is_array() && std::find(families.begin(), families.end(),
+                                                 systemFamily(family)) != families.end()) {
+                return std::nullopt;
+            }
+            return HostError{"UnsupportedFamily",
+                             "o widget " + kind + " não é oferecido no tamanho " + family};
+        }
+    }
+    return HostError{"UnknownKind", "a extensão não oferece o widget " + kind};
+}
+
+guint milliseconds(std::chrono::milliseconds duration) {
+    return static_cast<guint>(std::clamp<std::int64_t>(duration.count(), 0, G_MAXINT));
+}
+
+std::string formatPoint(double x, double y) {
+    char text[64];
+    g_snprintf(text, sizeof text, "(%g, %g)", x, y);
+    return text;
+}
+
+}  // namespace
+
+WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
+    : options_(std::move(options)),
+      log_(log),
+      events_(std::move(events)),
+      file_(options_.placements),
+      extension_(options_.extension, options_.requestTimeLimit) {}
+
+WidgetHost::~WidgetHost() {
+    cancelled_ = true;
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    for (guint* source : {&coalesceSource_, &wakeSource_, &idleSource_}) {
+        if (*source) {
+            g_source_remove(*source);
+        }
+    }
+    if (guint done = roundDoneSource_.exchange(0)) {
+        g_source_remove(done);
+    }
+    extension_.stop();
+}
+
+void WidgetHost::start() {
+    placements_ = file_.load([this](const std::string& notice) { log_.write(notice); });
+    for (const auto& placement : placements_) {
+        Widget widget{.placement = placement};
+        // The last picture stays on show, and clickable, until the first round redraws it.
+        auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, placement.id));
+        if (links && std::filesystem::exists(picturePath(options_.pictures, placement.id))) {
+            widget.links = parseLinkMap(links->view());
+            widget.drawn = widget.links.has_value();
+        }
+        widgets_.push_back(std::move(widget));
+    }
+    log_.write("iniciado com " + std::to_string(placements_.size()) + " widget(s); extensão " +
+               options_.extension);
+    requestRound();
+}
+
+WidgetHost::Widget* WidgetHost::find(const std::string& id) {
+    for (auto& widget : widgets_) {
+        if (widget.placement.id == id) {
+            return &widget;
+        }
+    }
+    return nullptr;
+}
+
+const WidgetHost::Widget* WidgetHost::find(const std::string& id) const {
+    return const_cast<WidgetHost*>(this)->find(id);
+}
+
+bool WidgetHost::savePlacements() {
+    if (file_.save(placements_)) {
+        return true;
+    }
+    log_.write("não consegui gravar " + file_.path().string());
+    return false;
+}
+
+void WidgetHost::place(const std::string& kind, const std::string& family, PlaceAnswer answer) {
+    if (!isFamilyName(family)) {
+        answer(HostError{"InvalidFamily",
+                         "tamanho desconhecido: " + family + " (small, medium ou large)"});
+        return;
+    }
+    pendingPlaces_.push_back({kind, family, std::move(answer)});
+    if (configurations_) {
+        answerPlaces();
+    } else {
+        configurationsWanted_ = true;
+        requestRound();
+    }
+}
+
+void WidgetHost::answerPlaces() {
+    auto pending = std::move(pendingPlaces_);
+    pendingPlaces_.clear();
+    bool placed = false;
+    for (auto& request : pending) {
+        if (!configurations_) {
+            request.answer(HostError{"ExtensionFailed",
+                                     "a extensão não disse que widgets oferece; veja o log"});
+            continue;
+        }
+        if (auto refused = offered(*configurations_, request.kind, request.family)) {
+            request.answer(*refused);
+            continue;
+        }
+        auto uuid = foundation::UUID::random();
+        if (!uuid) {
+            request.answer(HostError{"Failed", "sem números aleatórios para o id"});
+            continue;
+        }
+        Placement placement{uuid->uuidString(), request.kind, request.family};
+        placements_.push_back(placement);
+        if (!savePlacements()) {
+            placements_.pop_back();
+            request.answer(HostError{"Failed", "não consegui gravar " + file_.path().string()});
+            continue;
+        }
+        widgets_.push_back(Widget{.placement = placement});
+        log_.write("colocado " + placement.id + ": " + placement.kind + " " + placement.family);
+        placed = true;
+        request.answer(placement.id);
+    }
+    if (placed) {
+        if (events_.placementsChanged) {
+            events_.placementsChanged();
+        }
+        requestRound();
+    }
+}
+
+std::optional<HostError> WidgetHost::remove(const std::string& id) {
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
+    if (placement == placements_.end()) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    Placement removed = *placement;
+    auto position = placements_.erase(placement);
+    if (!savePlacements()) {
+        placements_.insert(position, removed);
+        return HostError{"Failed", "não consegui gravar " + file_.path().string()};
+    }
+    std::erase_if(widgets_, [&](const Widget& widget) { return widget.placement.id == id; });
+    std::error_code ignored;
+    std::filesystem::remove(picturePath(options_.pictures, id), ignored);
+    std::filesystem::remove(linksPath(options_.pictures, id), ignored);
+    log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
+    if (events_.placementsChanged) {
+        events_.placementsChanged();
+    }
+    rearmWake();
+    return std::nullopt;
+}
+
+void WidgetHost::reloadKind(const std::string& kind) {
+    bool any = false;
+    for (auto& widget : widgets_) {
+        if (widget.placement.kind == kind) {
+            widget.needsTimeline = true;
+            any = true;
+        }
+    }
+    if (any) {
+        requestRound();
+    }
+}
+
+void WidgetHost::reloadAll() {
+    for (auto& widget : widgets_) {
+        widget.needsTimeline = true;
+    }
+    requestRound();
+}
+
+void WidgetHost::invalidateConfigurations() {
+    configurations_.reset();
+    configurationsWanted_ = true;
+    requestRound();
+}
+
+std::variant<std::string, HostError> WidgetHost::click(const std::string& id, double x, double y) {
+    const Widget* widget = find(id);
+    if (!widget) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (!widget->links) {
+        return HostError{"NotDrawn", "o widget " + id + " ainda não foi desenhado"};
+    }
+    auto url = widget->links->resolve(x, y);
+    if (!url) {
+        return HostError{"NoLink", "nada para abrir em " + formatPoint(x, y) + " no widget " + id};
+    }
+    if (!isWidgetDeepLink(*url)) {
+        log_.write("recusei abrir " + *url + " (widget " + id + "): só links tavrinel://widget");
+        return HostError{"LinkRefused",
+                         "o widget pediu um link que não é tavrinel://widget/…: " + *url};
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
+        std::string message = error ? error->message : "erro desconhecido";
+        g_clear_error(&error);
+        log_.write("não consegui abrir " + *url + ": " + message);
+        return HostError{"LaunchFailed", "não consegui abrir " + *url + ": " + message};
+    }
+    log_.write("aberto " + *url + " (widget " + id + " em " + formatPoint(x, y) + ")");
+    return *url;
+}
+
+std::variant<std::pair<std::string, std::string>, HostError> WidgetHost::picture(
+    const std::string& id) const {
+    const Widget* widget = find(id);
+    if (!widget) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (!widget->drawn) {
+        return std::pair<std::string, std::string>{};
+    }
+    auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, id));
+    return std::pair<std::string, std::string>{picturePath(options_.pictures, id).string(),
+                                               links ? std::string(links->view()) : ""};
+}
+
+std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance) {
+    if (appearance != "light" && appearance != "dark") {
+        return HostError{"InvalidArgument",
+                         "aparência desconhecida: " + appearance + " (light ou dark)"};
+    }
+    if (appearance != options_.rendering.appearance) {
+        options_.rendering.appearance = appearance;
+        for (auto& widget : widgets_) {
+            widget.needsDrawing = true;
+        }
+        requestRound();
+    }
+    return std::nullopt;
+}
+
+std::optional<HostError> WidgetHost::setScale(unsigned scale) {
+    if (scale < 1 || scale > 3) {
+        return HostError{"InvalidArgument",
+                         "escala inválida: " + std::to_string(scale) + " (1, 2 ou 3)"};
+    }
+    if (static_cast<int>(scale) != options_.rendering.scale) {
+        options_.rendering.scale = static_cast<int>(scale);
+        for (auto& widget : widgets_) {
+            widget.needsDrawing = true;
+        }
+        requestRound();
+    }
+    return std::nullopt;
+}
+
+bool WidgetHost::hasWork() const {
+    if (configurationsWanted_) {
+        return true;
+    }
+    return std::any_of(widgets_.begin(), widgets_.end(), [](const Widget& widget) {
+        return widget.needsTimeline || widget.needsDrawing;
+    });
+}
+
+// Requests arriving close together wait a moment and share one round; those arriving during a
+// round make one more round after it.
+void WidgetHost::requestRound() {
+    if (roundRunning_ || coalesceSource_) {
+        return;
+    }
+    coalesceSource_ =
+        g_timeout_add(milliseconds(options_.coalesce), &WidgetHost::onCoalesced, this);
+}
+
+gboolean WidgetHost::onCoalesced(gpointer data) {
+    auto* host = static_cast<WidgetHost*>(data);
+    host->coalesceSource_ = 0;
+    host->beginRound();
+    return G_SOURCE_REMOVE;
+}
+
+void WidgetHost::beginRound() {
+    if (!hasWork()) {
+        rearmWake();
+        return;
+    }
+    RoundInput input{.fetchConfigurations = configurationsWanted_,
+                     .settings = options_.rendering,
+                     .pictures = options_.pictures};
+    configurationsWanted_ = false;
+    for (auto& widget : widgets_) {
+        if (widget.needsTimeline || (widget.needsDrawing && !widget.timeline)) {
+            input.jobs.push_back({widget.placement, std::nullopt});
+        } else if (widget.needsDrawing) {
+            input.jobs.push_back({widget.placement, widget.timeline});
+        }
+        widget.needsTimeline = widget.needsDrawing = false;
+    }
+    if (idleSource_) {
+        g_source_remove(idleSource_);
+        idleSource_ = 0;
+    }
+    roundRunning_ = true;
+    ++rounds_;
+    worker_ = std::thread([this, input = std::move(input)] {
+        roundOutcome_ = runRound(extension_, input, cancelled_);
+        roundDoneSource_ = g_idle_add(&WidgetHost::onRoundDone, this);
+    });
+}
+
+gboolean WidgetHost::onRoundDone(gpointer data) {
+    auto* host = static_cast<WidgetHost*>(data);
+    host->roundDoneSource_ = 0;
+    host->finishRound();
+    return G_SOURCE_REMOVE;
+}
+
+void WidgetHost::finishRound() {
+    worker_.join();
+    roundRunning_ = false;
+    RoundOutcome outcome = std::move(roundOutcome_);
+    roundOutcome_ = {};
+    apply(outcome);
+    if (!pendingPlaces_.empty() && !configurationsWanted_) {
+        answerPlaces();
+    }
+    scheduleIdleExit();
+    rearmWake();
+    if (hasWork()) {
+        requestRound();
+    }
+}
+
+void WidgetHost::apply(RoundOutcome& outcome) {
+    int drawn = 0;
+    int failed = 0;
+    if (outcome.configurations) {
+        configurations_ = std::move(outcome.configurations);
+    } else if (!outcome.configurationsFailure.empty()) {
+        log_.write("não obtive as configurações: " + outcome.configurationsFailure);
+    }
+    const double now = secondsNow();
+    for (auto& job : outcome.jobs) {
+        Widget* widget = find(job.id);
+        if (!widget) {
+            // Removed while the round ran: its files go with it.
+            std::error_code ignored;
+            std::filesystem::remove(picturePath(options_.pictures, job.id), ignored);
+            std::filesystem::remove(linksPath(options_.pictures, job.id), ignored);
+            continue;
+        }
+        if (job.newTimeline) {
+            widget->timeline = std::move(job.newTimeline);
+        }
+        if (!job.failure.empty()) {
+            ++failed;
+            widget->retryAt = now + options_.minimumReloadInterval;
+            log_.write("widget " + job.id + " (" + widget->placement.kind +
+                       "): fica a última imagem boa; " + job.failure);
+            continue;
+        }
+        ++drawn;
+        widget->retryAt.reset();
+        widget->shown = job.shown;
+        widget->links = std::move(job.links);
+        widget->drawn = true;
+        if (events_.pictureChanged) {
+            events_.pictureChanged(job.id, job.picture.string());
+        }
+    }
+    log_.write("rodada " + std::to_string(rounds_) + ": " +
+               std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +
+               std::to_string(outcome.renderRequests) + " desenho(s), " + std::to_string(drawn) +
+               " imagem(ns) nova(s), " + std::to_string(failed) + " falha(s)");
+}
+
+void WidgetHost::scheduleIdleExit() {
+    if (idleSource_) {
+        g_source_remove(idleSource_);
+        idleSource_ = 0;
+    }
+    if (options_.idleExit.count() <= 0) {
+        extension_.stop();
+        return;
+    }
+    idleSource_ = g_timeout_add(milliseconds(options_.idleExit), &WidgetHost::onIdle, this);
+}
+
+gboolean WidgetHost::onIdle(gpointer data) {
+    auto* host = static_cast<WidgetHost*>(data);
+    host->idleSource_ = 0;
+    if (!host->roundRunning_) {
+        host->extension_.stop();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// One timer, for the earliest moment any widget needs work: nothing wakes the host in between.
+void WidgetHost::rearmWake() {
+    if (wakeSource_) {
+        g_source_remove(wakeSource_);
+        wakeSource_ = 0;
+    }
+    if (roundRunning_) {
+        return;  // the round's end arms it with what the round brought
+    }
+    const double now = secondsNow();
+    std::optional<double> earliest;
+    auto consider = [&](std::optional<double> date) {
+        if (date && (!earliest || *date < *earliest)) {
+            earliest = date;
+        }
+    };
+    for (const auto& widget : widgets_) {
+        // After a failure the retry decides when to ask again, not the old timeline's policy.
+        if (widget.retryAt) {
+            consider(widget.retryAt);
+        } else if (widget.timeline) {
+            consider(widget.timeline->reloadDate(options_.minimumReloadInterval));
+        }
+        if (widget.timeline) {
+            consider(widget.timeline->nextEntryDate(now));
+        }
+    }
+    if (!earliest) {
+        return;
+    }
+    double delay = std::max(0.0, (*earliest - now) * 1000.0);
+    auto ms = static_cast<guint>(std::min<double>(std::ceil(delay), G_MAXINT));
+    wakeSource_ = g_timeout_add(ms, &WidgetHost::onWake, this);
+}
+
+gboolean WidgetHost::onWake(gpointer data) {
+    auto* host = static_cast<WidgetHost*>(data);
+    host->wakeSource_ = 0;
+    host->wake();
+    return G_SOURCE_REMOVE;
+}
+
+void WidgetHost::wake() {
+    if (roundRunning_) {
+        return;
+    }
+    // A little slack: the timer may fire a hair before the date it was armed for.
+    const double now = secondsNow() + 0.002;
+    for (auto& widget : widgets_) {
+        if (widget.retryAt) {
+            if (*widget.retryAt <= now) {
+                widget.retryAt.reset();
+                widget.needsTimeline = true;
+            }
+            continue;
+        }
+        if (!widget.timeline) {
+            continue;
+        }
+        auto reload = widget.timeline->reloadDate(options_.minimumReloadInterval);
+        if (reload && *reload <= now) {
+            widget.needsTimeline = true;
+        } else if (widget.shown != widget.timeline->current(now)) {
+            widget.needsDrawing = true;
+        }
+    }
+    if (hasWork()) {
+        requestRound();
+    } else {
+        rearmWake();
+    }
+}
+
+}  // namespace widgetd

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/widgetd/ExtensionProcess.h"
+#include "platform/widgetd/HostLog.h"
+#include "platform/widgetd/LinkMap.h"
+#include "platform/widgetd/Placements.h"
+#include "platform/widgetd/RoundWork.h"
+#include "platform/widgetd/WidgetTimeline.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace widgetd {
+
+struct HostOptions {
+    std::string extension;  // the extension program, run as `<extension> serve`
+    std::chrono::milliseconds requestTimeLimit{10000};
+    std::chrono::milliseconds idleExit{30000};  // the extension ends this long after a round
+    std::chrono::milliseconds coalesce{20};     // reloads this close together share a round
+    double minimumReloadInterval = 60;          // seconds between timelines of one widget
+    RenderSettings rendering;
+    std::filesystem::path placements;  // the placements file
+    std::filesystem::path pictures;    // folder of pictures and link maps
+};
+
+// A request the host refuses: a D-Bus error name below the interface's, and a message.
+struct HostError {
+    std::string name;  // e.g. "UnknownWidget"
+    std::string message;
+};
+
+// The widget host on the main loop: the placed widgets, their timelines and pictures, and the
+// rounds of work that keep them current through one extension process. No D-Bus here.
+class WidgetHost {
+  public:
+    struct Events {
+        std::function<void(const std::string& id, const std::string& picture)> pictureChanged;
+        std::function<void()> placementsChanged;
+    };
+    using PlaceAnswer = std::function<void(std::variant<std::string, HostError>)>;
+
+    WidgetHost(HostOptions options, HostLog& log, Events events);
+    ~WidgetHost();
+    WidgetHost(const WidgetHost&) = delete;
+    WidgetHost& operator=(const WidgetHost&) = delete;
+
+    // Reads the placements (throws PlacementsError) and the pictures already drawn, and asks
+    // for every widget's timeline.
+    void start();
+
+    const std::vector<Placement>& placements() const { return placements_; }
+    // Answers once the kind and family are known to be offered: the new widget's id.
+    void place(const std::string& kind, const std::string& family, PlaceAnswer answer);
+    std::optional<HostError> remove(const std::string& id);
+    void reloadKind(const std::string& kind);
+    void reloadAll();
+    void invalidateConfigurations();
+    // The URL opened by a click at (x, y) points of the widget.
+    std::variant<std::string, HostError> click(const std::string& id, double x, double y);
+    // The widget's picture and link map (JSON); empty texts while nothing is drawn.
+    std::variant<std::pair<std::string, std::string>, HostError> picture(
+        const std::string& id) const;
+    std::optional<HostError> setAppearance(const std::string& appearance);
+    std::optional<HostError> setScale(unsigned scale);
+
+    const ExtensionProcess& extension() const { return extension_; }
+
+  private:
+    struct Widget {
+        Placement placement;
+        std::optional<WidgetTimeline> timeline;
+        std::optional<std::size_t> shown;
+        std::optional<LinkMap> links;
+        bool drawn = false;
+        bool needsTimeline = true;
+        bool needsDrawing = false;
+        std::optional<double> retryAt;  // after a failed round
+    };
+    struct PendingPlace {
+        std::string kind;
+        std::string family;
+        PlaceAnswer answer;
+    };
+
+    Widget* find(const std::string& id);
+    const Widget* find(const std::string& id) const;
+    void requestRound();
+    void beginRound();
+    void finishRound();
+    void apply(RoundOutcome& outcome);
+    void answerPlaces();
+    void rearmWake();
+    void wake();
+    void scheduleIdleExit();
+    bool hasWork() const;
+    bool savePlacements();
+
+    static gboolean onCoalesced(gpointer host);
+    static gboolean onRoundDone(gpointer host);
+    static gboolean onWake(gpointer host);
+    static gboolean onIdle(gpointer host);
+
+    HostOptions options_;
+    HostLog& log_;
+    Events events_;
+    PlacementsFile file_;
+    ExtensionProcess extension_;
+    std::vector<Placement> placements_;
+    std::vector<Widget> widgets_;  // in placement order
+    std::optional<nlohmann::json> configurations_;
+    bool configurationsWanted_ = false;
+    std::vector<PendingPlace> pendingPlaces_;
+
+    std::thread worker_;
+    std::atomic<bool> cancelled_{false};
+    bool roundRunning_ = false;
+    std::atomic<guint> roundDoneSource_{0};
+    RoundOutcome roundOutcome_;  // written by the worker, read after it ended
+    int rounds_ = 0;
+
+    guint coalesceSource_ = 0;
+    guint wakeSource_ = 0;
+    guint idleSource_ = 0;
+};
+
+}  // namespace widgetd

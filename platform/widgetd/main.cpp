@@ -1,0 +1,86 @@
+// widgetd: keeps the placed widgets of a widget extension current and opens their deep links.
+#include "platform/widgetd/Client.h"
+#include "platform/widgetd/HostService.h"
+#include "platform/widgetd/ServeOptions.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char usageText[] =
+    "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
+    "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
+    "     widgetd place <tipo> <small|medium|large>\n"
+    "     widgetd remove <id>\n"
+    "     widgetd list\n"
+    "     widgetd click <id> <x> <y>\n"
+    "     widgetd reload [tipo...]\n";
+
+std::filesystem::path ownPath(const char* argv0) {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0) : path;
+}
+
+gboolean quit(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+int serve(std::span<const std::string> arguments, const std::filesystem::path& executable) {
+    widgetd::HostOptions options;
+    try {
+        options = widgetd::serveOptions(arguments, executable);
+    } catch (const widgetd::OptionsError& error) {
+        std::cerr << "widgetd: " << error.message << "\n" << usageText;
+        return 2;
+    }
+    // A dying extension must not take the host with it through a write to its closed input.
+    std::signal(SIGPIPE, SIG_IGN);
+    widgetd::HostLog log(widgetd::logPath());
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGTERM, &quit, loop);
+    g_unix_signal_add(SIGINT, &quit, loop);
+    int status = 0;
+    {
+        widgetd::HostService service(std::move(options), log, loop);
+        try {
+            service.start();
+            g_main_loop_run(loop);
+            status = service.failed() ? 1 : 0;
+        } catch (const widgetd::PlacementsError& error) {
+            log.write(error.what());
+            status = 1;
+        }
+    }
+    log.write("encerrado");
+    g_main_loop_unref(loop);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
+        std::cerr << usageText;
+        return arguments.empty() ? 2 : 0;
+    }
+    const std::string command = arguments[0];
+    std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "serve") {
+        return serve(rest, ownPath(argv[0]));
+    }
+    if (command == "place" || command == "remove" || command == "list" || command == "click" ||
+        command == "reload") {
+        return widgetd::runClientCommand(command, rest);
+    }
+    std::cerr << "widgetd: comando desconhecido: " << command << "\n" << usageText;
+    return 2;
+}

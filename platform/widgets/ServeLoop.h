@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/widgets/BundleMain.h"
+
+#include <cstdio>
+
+namespace widgetkit {
+
+// Answers requests from `in` on `out` until `in` ends (see ServeProtocol.h), one at a time and
+// in order. A request that fails is answered with an error and the loop goes on; fonts and
+// libraries loaded for one request serve the next, while the bundle's body is asked afresh
+// every time. Returns 0 at the end of the input, 1 when `out` can no longer be written.
+int serveRequests(const WidgetBundleBody& body, std::FILE* in, std::FILE* out);
+
+}  // namespace widgetkit

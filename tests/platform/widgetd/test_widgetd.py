@@ -1,0 +1,616 @@
+"""widgetd against a private session bus, with throw-away XDG folders and a small group container.
+
+The programs come from the environment: WIDGETD (the host), EXTENSION (the widget extension),
+BUNDLE_SERVICES (the bundle's D-Bus service folder), LSAN_SUPPRESSIONS. Time limits are short
+through widgetd's own options, so that a hung extension costs the tests about a second."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+WIDGETD = os.environ["WIDGETD"]
+EXTENSION = os.environ["EXTENSION"]
+FAKE = str(HERE / "fake_extension.py")
+GROUP = "7KQ2T4VRNL.app.tavrinel"
+WAIT_SECONDS = 20
+REQUEST_TIMEOUT = 1.0
+FAST = ["--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3", "--coalesce", "0.2",
+        "--min-reload", "0.5"]
+
+INDEX = {"plugins": [
+    {"id": "notas", "slot": 1, "name": "Notas", "icon": "N", "accent": "#2747c8"},
+    {"id": "clima", "slot": 2, "name": "Clima", "icon": "C", "sizes": ["medium", "large"]},
+]}
+CONTENT = {
+    "notas": {"plugin": "notas", "running": True, "title": "Lista", "subtitle": "hoje",
+              "actions": [{"id": "nova", "title": "Nova"}, {"id": "abrir", "title": "Abrir"}]},
+    "clima": {"plugin": "clima", "running": True, "title": "24 °C", "subtitle": "Sol"},
+}
+
+
+def wait_until(predicate, what, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Session:
+    """A private bus, the XDG folders of a user, and at most one widgetd on that bus."""
+
+    def __init__(self, test, bus_config=None):
+        folder = tempfile.TemporaryDirectory()
+        test.addCleanup(folder.cleanup)
+        self.home = Path(folder.name)
+        self.config = self.home / "config"
+        self.cache = self.home / "cache"
+        self.state = self.home / "state"
+        self.container = self.home / "data" / "group-containers" / GROUP
+        (self.container / "widgets").mkdir(parents=True)
+        (self.container / "widgets" / "index.json").write_text(json.dumps(INDEX))
+        for plugin, content in CONTENT.items():
+            (self.container / "widgets" / f"{plugin}.json").write_text(json.dumps(content))
+        self.environment = {
+            "HOME": str(self.home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+            "XDG_DATA_HOME": str(self.home / "data"), "XDG_CONFIG_HOME": str(self.config),
+            "XDG_CACHE_HOME": str(self.cache), "XDG_STATE_HOME": str(self.state),
+            "XDG_DATA_DIRS": str(self.home / "no-system-data"),
+            "XDG_CONFIG_DIRS": str(self.home / "no-system-config"),
+            "LSAN_OPTIONS": f"suppressions={os.environ.get('LSAN_SUPPRESSIONS', '')}"
+                            ":print_suppressions=0"}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.environment[name] = os.environ[name]
+        arguments = ["dbus-daemon", "--fork", "--print-address=1", "--print-pid=1"]
+        if bus_config:
+            config = self.home / "bus.conf"
+            config.write_text(bus_config)
+            arguments.append(f"--config-file={config}")
+        else:
+            arguments.append("--session")
+        started = subprocess.run(arguments, env=self.environment, capture_output=True,
+                                 text=True, check=True)
+        address, pid = started.stdout.split()[:2]
+        self.environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        test.addCleanup(os.kill, int(pid), signal.SIGTERM)
+        self.daemon = None
+        test.addCleanup(self.stop)
+
+    @property
+    def placements(self):
+        return self.config / "tavrinel" / "widgets.json"
+
+    @property
+    def log_path(self):
+        return self.state / "tavrinel" / "widgetd.log"
+
+    def log(self):
+        return self.log_path.read_text() if self.log_path.exists() else ""
+
+    def rounds(self):
+        return [line for line in self.log().splitlines() if " rodada " in line]
+
+    def start(self, extension=EXTENSION, options=FAST):
+        serving = self.log().count("atendendo em")
+        self.stderr = open(self.home / "widgetd.stderr", "a")
+        self.daemon = subprocess.Popen([WIDGETD, "serve", "--extension", extension, *options],
+                                       env=self.environment, stdin=subprocess.DEVNULL,
+                                       stdout=self.stderr, stderr=self.stderr)
+        wait_until(lambda: self.log().count("atendendo em") > serving
+                   or self.daemon.poll() is not None,
+                   "widgetd on the bus")
+        self.assert_running()
+
+    def assert_running(self):
+        if self.daemon.poll() is not None:
+            raise AssertionError("widgetd ended: " + (self.home / "widgetd.stderr").read_text())
+
+    def stop(self):
+        if self.daemon and self.daemon.poll() is None:
+            self.daemon.send_signal(signal.SIGTERM)
+            self.daemon.wait(WAIT_SECONDS)
+        if self.daemon:
+            self.stderr.close()
+        self.daemon = None
+
+    def run(self, *arguments, check=True):
+        result = subprocess.run([WIDGETD, *arguments], env=self.environment,
+                                capture_output=True, text=True, timeout=WAIT_SECONDS)
+        if check and result.returncode != 0:
+            raise AssertionError(f"widgetd {' '.join(arguments)}: {result.stderr}")
+        return result
+
+    def place(self, kind, family):
+        return self.run("place", kind, family).stdout.strip()
+
+    def list(self):
+        return json.loads(self.run("list").stdout)
+
+    def picture(self, widget_id):
+        return self.cache / "tavrinel" / "widgets" / f"{widget_id}.png"
+
+    def inode(self, widget_id):
+        path = self.picture(widget_id)
+        return path.stat().st_ino if path.exists() else None
+
+    def wait_for_rounds(self, count):
+        return wait_until(lambda: len(self.rounds()) >= count, f"{count} rounds")
+
+    def settle(self):
+        """Waits until no round is pending: two coalescing periods without a new one."""
+        while True:
+            before = len(self.rounds())
+            time.sleep(0.5)
+            if len(self.rounds()) == before:
+                return
+
+
+class Placements(unittest.TestCase):
+    def test_place_list_remove_survive_a_restart(self):
+        session = Session(self)
+        session.start()
+        first = session.place("tavrinel.slot.1", "medium")
+        second = session.place("tavrinel.slot.2", "large")
+        third = session.place("tavrinel.slot.1", "medium")
+        self.assertEqual(len({first, second, third}), 3)
+        expected = [[first, "tavrinel.slot.1", "medium"], [second, "tavrinel.slot.2", "large"],
+                    [third, "tavrinel.slot.1", "medium"]]
+        wait_until(lambda: all(w["picture"] for w in session.list()), "every picture")
+        self.assertEqual([[w["id"], w["kind"], w["family"]] for w in session.list()], expected)
+        self.assertEqual(session.picture(first).read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+        session.stop()
+        session.start()
+        self.assertEqual([[w["id"], w["kind"], w["family"]] for w in session.list()], expected)
+        session.run("remove", second)
+        self.assertEqual([w["id"] for w in session.list()], [first, third])
+        self.assertFalse(session.picture(second).exists())
+        saved = json.loads(session.placements.read_text())
+        self.assertEqual([w["id"] for w in saved["widgets"]], [first, third])
+
+    def test_refusals(self):
+        session = Session(self)
+        session.start()
+        for arguments, message in [
+                (["place", "tavrinel.slot.9", "small"], "não oferece"),
+                (["place", "tavrinel.slot.2", "small"], "não é oferecido no tamanho small"),
+                (["place", "tavrinel.slot.1", "huge"], "tamanho desconhecido"),
+                (["remove", "ABC"], "não há widget"),
+                (["click", "ABC", "1", "1"], "não há widget")]:
+            with self.subTest(arguments=arguments):
+                result = session.run(*arguments, check=False)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+        self.assertEqual(session.list(), [])
+        self.assertFalse(session.placements.exists())
+
+    def test_an_unreadable_placements_file_is_set_aside(self):
+        session = Session(self)
+        session.placements.parent.mkdir(parents=True)
+        for damaged in ['{"widgets": [{"id": "../../x", "kind": "k", "family": "small"}]}',
+                        "não é JSON"]:
+            with self.subTest(damaged=damaged):
+                session.placements.write_text(damaged)
+                session.start()
+                self.assertEqual(session.list(), [])
+                aside = [path for path in session.placements.parent.iterdir()
+                         if path.name.startswith("widgets.json.ilegivel-")]
+                self.assertEqual([path.read_text() for path in aside], [damaged])
+                self.assertIn(str(aside[0]), session.log())
+                self.assertFalse(session.placements.exists())
+                session.stop()
+                aside[0].unlink()
+
+    def test_a_second_host_leaves_the_first_in_place(self):
+        session = Session(self)
+        session.start()
+        second = subprocess.run([WIDGETD, "serve", "--extension", EXTENSION, *FAST],
+                                env=session.environment, capture_output=True, text=True,
+                                timeout=WAIT_SECONDS)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("outro widgetd já atende em app.tavrinel.WidgetHost1", second.stderr)
+        session.assert_running()
+        self.assertEqual(session.list(), [])
+
+    def test_client_commands_without_a_host(self):
+        session = Session(self)
+        for arguments in (["list"], ["reload"], ["place", "tavrinel.slot.1", "small"]):
+            with self.subTest(arguments=arguments):
+                result = session.run(*arguments, check=False)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("widgetd não está rodando", result.stderr)
+                self.assertIn("widgetd serve", result.stderr)
+
+    def test_the_bus_starts_the_bundled_host(self):
+        services = os.environ["BUNDLE_SERVICES"]
+        session = Session(self, bus_config=f"""<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.assertEqual(session.list(), [])
+        owner = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method",
+             "org.freedesktop.DBus.GetConnectionUnixProcessID", "app.tavrinel.WidgetHost1"],
+            env=session.environment, capture_output=True, text=True, check=True)
+        pid = int(owner.stdout.strip("()\n ,").split()[-1])
+        self.assertTrue(os.readlink(f"/proc/{pid}/exe").endswith("Helpers/widgetd"))
+        os.kill(pid, signal.SIGTERM)
+
+
+class Reloads(unittest.TestCase):
+    def setUp(self):
+        self.session = Session(self)
+        self.session.start()
+        self.notes = [self.session.place("tavrinel.slot.1", family) for family in
+                      ("small", "medium")]
+        self.weather = self.session.place("tavrinel.slot.2", "medium")
+        self.everyone = self.notes + [self.weather]
+        wait_until(lambda: all(self.session.inode(i) for i in self.everyone), "pictures")
+        self.session.settle()
+
+    def inodes(self):
+        return {widget: self.session.inode(widget) for widget in self.everyone}
+
+    def test_a_reload_redraws_the_widgets_of_its_kind_and_reload_all_every_one(self):
+        for arguments, redrawn in [(["tavrinel.slot.1"], self.notes),
+                                   (["tavrinel.slot.2"], [self.weather]),
+                                   (["tavrinel.slot.7"], []),
+                                   ([], self.everyone)]:
+            with self.subTest(arguments=arguments):
+                before = self.inodes()
+                rounds = len(self.session.rounds())
+                self.session.run("reload", *arguments)
+                if redrawn:
+                    self.session.wait_for_rounds(rounds + 1)
+                self.session.settle()
+                after = self.inodes()
+                self.assertEqual(sorted(w for w in self.everyone if after[w] != before[w]),
+                                 sorted(redrawn))
+
+    def test_a_burst_of_reloads_is_one_round(self):
+        rounds = len(self.session.rounds())
+        self.session.run("reload", *["tavrinel.slot.1", "tavrinel.slot.2"] * 4)
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        new = self.session.rounds()[rounds:]
+        self.assertEqual(len(new), 1, new)
+        # One timeline per kind and family, one picture per widget.
+        self.assertIn("3 linha(s) do tempo, 3 desenho(s), 3 imagem(ns) nova(s)", new[0])
+
+    def test_appearance_and_scale_redraw_everything(self):
+        before = self.inodes()
+        small = self.session.picture(self.notes[0]).stat().st_size
+        subprocess.run(["gdbus", "call", "--session", "--dest", "app.tavrinel.WidgetHost1",
+                        "--object-path", "/app/tavrinel/WidgetHost1", "--method",
+                        "app.tavrinel.WidgetHost1.SetScale", "3"],
+                       env=self.session.environment, check=True, capture_output=True)
+        wait_until(lambda: all(self.session.inode(w) != before[w] for w in self.everyone),
+                   "every widget redrawn")
+        self.assertGreater(self.session.picture(self.notes[0]).stat().st_size, small)
+
+
+class Failures(unittest.TestCase):
+    """A stub before the real extension hangs, crashes or runs it, as its mode file says."""
+
+    def setUp(self):
+        self.session = Session(self)
+        self.mode = self.session.home / "mode"
+        self.pids = self.session.home / "pids"
+        self.mode.write_text("normal")
+        stub = self.session.home / "stub-extension"
+        stub.write_text(f"""#!/bin/sh
+echo $$ >> '{self.pids}'
+case "$(cat '{self.mode}')" in
+    hang) exec sleep 600 ;;
+    crash) exit 3 ;;
+    garble) echo nonsense; exec sleep 600 ;;
+esac
+exec '{EXTENSION}' "$@"
+""")
+        stub.chmod(0o755)
+        self.session.start(extension=str(stub))
+        self.widget = self.session.place("tavrinel.slot.1", "medium")
+        wait_until(lambda: self.session.inode(self.widget), "the first picture")
+        self.session.settle()
+
+    def test_a_failing_extension_is_replaced_and_the_last_picture_kept(self):
+        for mode, logged in [("hang", "não respondeu dentro de"),
+                             ("crash", "terminou com o código 3"),
+                             ("garble", "resposta ilegível")]:
+            with self.subTest(mode=mode):
+                good = self.session.inode(self.widget)
+                # The extension ends when idle; the next round starts the stub afresh.
+                wait_until(lambda: not self.extension_alive(), "the idle extension to end")
+                self.mode.write_text(mode)
+                rounds = len(self.session.rounds())
+                self.session.run("reload", "tavrinel.slot.1")
+                self.session.wait_for_rounds(rounds + 1)
+                self.assertIn(logged, self.session.log())
+                self.assertIn("1 falha(s)", self.session.rounds()[rounds])
+                self.assertEqual(self.session.inode(self.widget), good)
+                self.assertFalse(self.extension_alive(), "the failed extension still runs")
+                self.session.assert_running()
+
+                self.mode.write_text("normal")
+                self.session.run("reload", "tavrinel.slot.1")
+                wait_until(lambda: self.session.inode(self.widget) != good, "a new picture")
+                self.session.settle()
+
+    def extension_alive(self):
+        for pid in self.pids.read_text().split():
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    if stat.read().split(") ")[1][0] != "Z":
+                        return True
+            except FileNotFoundError:
+                pass
+        return False
+
+
+class Clicks(unittest.TestCase):
+    def setUp(self):
+        self.session = Session(self)
+        applications = self.session.home / "data" / "applications"
+        applications.mkdir(parents=True)
+        self.received = self.session.home / "received"
+        recorder = self.session.home / "record-link"
+        recorder.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.received}'\n")
+        recorder.chmod(0o755)
+        (applications / "recorder.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\n"
+            "MimeType=x-scheme-handler/tavrinel;\n")
+        self.session.config.mkdir(parents=True, exist_ok=True)
+        (self.session.config / "mimeapps.list").write_text(
+            "[Default Applications]\nx-scheme-handler/tavrinel=recorder.desktop\n")
+
+    def received_links(self):
+        return self.received.read_text().splitlines() if self.received.exists() else []
+
+    def test_a_click_opens_the_link_under_it(self):
+        self.session.start()
+        widget = self.session.place("tavrinel.slot.1", "medium")
+        links = wait_until(lambda: self.links(widget), "the link map")
+        buttons = {link["url"]: link["frame"] for link in links["links"]}
+        x, y, width, height = buttons["tavrinel://widget/notas/abrir"]
+        for point, url in [((x + width / 2, y + height / 2), "tavrinel://widget/notas/abrir"),
+                           ((5, 5), "tavrinel://widget/notas")]:
+            with self.subTest(point=point):
+                result = self.session.run("click", widget, str(point[0]), str(point[1]))
+                self.assertEqual(result.stdout.strip(), url)
+                wait_until(lambda: url in self.received_links(), f"{url} to arrive")
+        refused = self.session.run("click", widget, "1000", "5", check=False)
+        self.assertEqual(refused.returncode, 1)
+
+    def test_only_widget_links_are_opened(self):
+        script = self.session.home / "script.json"
+        log = self.session.home / "requests.log"
+        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(script),
+                                        FAKE_EXTENSION_LOG=str(log))
+        links = [
+            [0, 0, 10, 10, "https://example.com/"],
+            [10, 0, 10, 10, "file:///etc/passwd"],
+            [20, 0, 10, 10, "tavrinel://widget/a/../../x?y=1"],
+            [30, 0, 10, 10, "tavrinel://evil/a"],
+            [40, 0, 10, 10, "tavrinel://user@widget/a"],
+            [50, 0, 10, 10, "-tavrinel://widget/a"],
+            [60, 0, 30, 30, "tavrinel://widget/outer"],
+            [65, 5, 10, 10, "tavrinel://widget/inner"],
+        ]
+        script.write_text(json.dumps({
+            "configurations": [{"kind": "k", "supportedFamilies": ["systemSmall"]}],
+            "timelines": {"k": {"offsets": [0], "policy": "never"}},
+            "links": {"size": [170, 170], "widgetURL": "tavrinel://widget/a%20b",
+                      "links": [{"frame": frame, "url": url} for *frame, url in links]}}))
+        self.session.start(extension=FAKE)
+        widget = self.session.place("k", "small")
+        wait_until(lambda: self.session.inode(widget), "the picture")
+        for x, opened in [(5, None), (15, None), (25, None), (35, None), (45, None), (55, None),
+                          (62, "tavrinel://widget/outer"), (70, "tavrinel://widget/inner"),
+                          (150, "tavrinel://widget/a%20b")]:
+            with self.subTest(x=x):
+                result = self.session.run("click", widget, str(x), "7", check=False)
+                if opened is None:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn("não é tavrinel://widget", result.stderr)
+                else:
+                    self.assertEqual(result.stdout.strip(), opened, result.stderr)
+        wait_until(lambda: len(self.received_links()) == 3, "the three links")
+        self.assertEqual(sorted(self.received_links()),
+                         ["tavrinel://widget/a%20b", "tavrinel://widget/inner",
+                          "tavrinel://widget/outer"])
+
+    def links(self, widget):
+        for entry in self.session.list():
+            if entry["id"] == widget and entry["picture"]:
+                path = Path(entry["picture"]).with_suffix(".links.json")
+                return json.loads(path.read_text())
+        return None
+
+
+class Timelines(unittest.TestCase):
+    """The fake extension's timelines, dated from the moment it is asked."""
+
+    def setUp(self):
+        self.session = Session(self)
+        self.script = self.session.home / "script.json"
+        self.requests = self.session.home / "requests.log"
+        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(self.script),
+                                        FAKE_EXTENSION_LOG=str(self.requests))
+
+    def write_script(self, timeline):
+        self.script.write_text(json.dumps({
+            "configurations": [{"kind": "k", "supportedFamilies": ["systemSmall"]}],
+            "timelines": {"k": timeline},
+            "links": {"size": [170, 170], "widgetURL": None, "links": []}}))
+
+    def requests_seen(self):
+        lines = self.requests.read_text().splitlines() if self.requests.exists() else []
+        return [json.loads(line) for line in lines]
+
+    def test_entries_are_shown_when_their_date_comes_and_the_policy_asks_again(self):
+        self.write_script({"offsets": [-5, 0, 1.2], "policy": {"afterOffset": 2.4}})
+        self.session.start(extension=FAKE)
+        started = time.monotonic()
+        widget = self.session.place("k", "small")
+        wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 2,
+                   "the second timeline", seconds=10)
+        elapsed = time.monotonic() - started
+        self.write_script({"offsets": [0], "policy": "never"})
+        wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 3,
+                   "the timeline after the policy's date", seconds=10)
+        self.session.settle()
+        time.sleep(1)
+        seen = [(r["command"], r.get("entry", {}).get("index")) for r in self.requests_seen()
+                if r["command"] != "configurations"]
+        # The latest entry already come, then the next at its date, then a new timeline at
+        # the policy's date; `never` asks no more.
+        self.assertEqual(seen, [("timeline", None), ("render", 1), ("render", 2),
+                                ("timeline", None), ("render", 1), ("render", 2),
+                                ("timeline", None), ("render", 0)])
+        self.assertGreater(elapsed, 2.2)
+        self.assertTrue(self.session.picture(widget).exists())
+
+    def test_a_timeline_that_asks_for_the_past_does_not_spin(self):
+        self.write_script({"offsets": [-10], "policy": {"afterOffset": -10}})
+        self.session.start(extension=FAKE, options=[*FAST[:-1], "1"])
+        self.session.place("k", "small")
+        time.sleep(2.5)
+        timelines = sum(r["command"] == "timeline" for r in self.requests_seen())
+        self.assertIn(timelines, (2, 3))
+
+
+CONTROL_CLIENT = """
+import ctypes, sys
+library = ctypes.CDLL(sys.argv[1])
+library.tavrinel_current_widgets.restype = ctypes.c_void_p
+library.tavrinel_free.argtypes = [ctypes.c_void_p]
+
+def current():
+    answer = library.tavrinel_current_widgets()
+    text = "NULL" if answer is None else ctypes.string_at(answer).decode()
+    library.tavrinel_free(answer)
+    return text
+
+for word in sys.argv[2:]:
+    if word == "current":
+        print(current(), flush=True)
+    elif word == "refresh":
+        library.tavrinel_refresh_gallery()
+    else:
+        library.tavrinel_reload_widgets(word.encode())
+"""
+
+
+class ControlLibrary(unittest.TestCase):
+    """The host application's road: the bundle's control library, loaded by path, against a
+    running widgetd."""
+
+    def client(self, *words):
+        environment = dict(self.session.environment)
+        if os.environ.get("CONTROL_PRELOAD"):
+            environment.update(LD_PRELOAD=os.environ["CONTROL_PRELOAD"],
+                               ASAN_OPTIONS="detect_leaks=0")
+        return subprocess.run([sys.executable, "-c", CONTROL_CLIENT,
+                               os.environ["CONTROL_LIBRARY"], *words],
+                              env=environment, capture_output=True, text=True,
+                              timeout=WAIT_SECONDS, check=True).stdout.split()
+
+    def test_reloads_and_lists_the_placed_widgets(self):
+        self.session = Session(self)
+        self.session.start()
+        self.assertEqual(self.client("current"), [])  # the empty text: nothing placed
+        widgets = [self.session.place(kind, family) for kind, family in
+                   [("tavrinel.slot.1", "small"), ("tavrinel.slot.2", "medium"),
+                    ("tavrinel.slot.1", "medium")]]
+        wait_until(lambda: all(self.session.inode(w) for w in widgets), "every picture")
+        self.session.settle()
+        self.assertEqual(self.client("current"),
+                         ["tavrinel.slot.1,tavrinel.slot.2,tavrinel.slot.1"])
+
+        before = {w: self.session.inode(w) for w in widgets}
+        # A call that waits for its answer after the reload: the reload has left by then.
+        self.client("tavrinel.slot.2", "current")
+        wait_until(lambda: self.session.inode(widgets[1]) != before[widgets[1]],
+                   "slot 2 redrawn")
+        self.session.settle()
+        self.assertEqual([self.session.inode(w) == before[w] for w in widgets],
+                         [True, False, True])
+
+        before = {w: self.session.inode(w) for w in widgets}
+        self.client("refresh", "current")
+        wait_until(lambda: all(self.session.inode(w) != before[w] for w in widgets),
+                   "every widget redrawn")
+
+
+class ServeMode(unittest.TestCase):
+    """The extension's own side of the conversation."""
+
+    def test_requests_in_a_row_and_errors_that_do_not_end_it(self):
+        session = Session(self)
+        extension = subprocess.Popen([EXTENSION, "serve"], env=session.environment,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+        def ask(request):
+            line = request if isinstance(request, str) else json.dumps(request)
+            extension.stdin.write(line.encode() + b"\n")
+            extension.stdin.flush()
+            header = json.loads(extension.stdout.readline())
+            return header, extension.stdout.read(header.get("bytes", 0))
+
+        timeline, _ = ask({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})
+        self.assertTrue(timeline["ok"])
+        result = timeline["result"]
+        self.assertEqual(len(result["dates"]), len(result["entries"]))
+        self.assertEqual(result["dates"][0], result["entries"][0]["date"])
+        for request, error in [("{", "não é um objeto"),
+                               ({"command": "render", "kind": "tavrinel.slot.1"}, "--family"),
+                               ({"command": "render", "kind": "tavrinel.slot.1",
+                                 "family": "small", "entry": {"no": 1}}, "não é uma entrada"),
+                               ({"command": "render", "kind": "tavrinel.slot.1",
+                                 "family": "small", "scale": 2.5}, "scale"),
+                               ({"command": "timeline", "kind": "tavrinel.slot.1",
+                                 "entry": {}}, "entry")]:
+            with self.subTest(request=request):
+                header, payload = ask(request)
+                self.assertFalse(header["ok"])
+                self.assertIn(error, header["error"])
+                self.assertEqual(payload, b"")
+        entry = result["entries"][0]
+        for appearance in ("light", "dark"):
+            header, picture = ask({"command": "render", "kind": "tavrinel.slot.1",
+                                   "family": "medium", "appearance": appearance, "scale": 1,
+                                   "entry": entry})
+            self.assertTrue(header["ok"], header)
+            self.assertEqual(picture[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(len(picture), header["bytes"])
+            self.assertEqual(header["links"]["size"], [364, 170])
+            self.assertEqual(header["links"]["widgetURL"], "tavrinel://widget/notas")
+            self.assertEqual([link["url"] for link in header["links"]["links"]],
+                             ["tavrinel://widget/notas/nova", "tavrinel://widget/notas/abrir"])
+        extension.stdin.close()
+        self.assertEqual(extension.wait(WAIT_SECONDS), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
