@@ -85,6 +85,8 @@ document.addEventListener('submit', async (event) => {
 });
 
 const events = new EventSource('/events');
+// What changed before the stream was (re)connected came with no event: catch up.
+events.addEventListener('open', () => refreshDesktop());
 events.addEventListener('picture', (event) => {
   const {id, version} = JSON.parse(event.data);
   showPicture(id, version);
@@ -117,7 +119,7 @@ button.link:hover { background: #fff2; }
 .slot h2 { margin: 0; font-size: 1.1rem; }
 .kind { color: GrayText; margin: 2px 0; }
 .snapshots { display: flex; flex-wrap: wrap; gap: 16px; align-items: flex-end; }
-.snapshots img { display: block; border-radius: 22px; max-width: 364px; }
+.snapshots img { display: block; border-radius: 22px; }
 figure { margin: 0; }
 figcaption { display: flex; gap: 8px; align-items: center; padding-top: 4px; }
 figcaption form { margin: 0; }

@@ -189,6 +189,9 @@ std::string galleryHTML(const std::optional<nlohmann::json>& configurations) {
                     escapeHTML(name) + "</h2><p class=\"kind\"><code>" + escapeHTML(kind) +
                     "</code></p><p>" + escapeHTML(description) + "</p><div class=\"snapshots\">";
             const auto& families = configuration.value("supportedFamilies", nlohmann::json());
+            if (!families.is_array() || families.empty()) {
+                html += "<p class=\"empty\">Não oferecido em nenhum tamanho.</p>";
+            }
             for (const auto& family : families) {
                 if (!family.is_string()) {
                     continue;
@@ -197,8 +200,10 @@ std::string galleryHTML(const std::optional<nlohmann::json>& configurations) {
                 if (shortName.empty()) {
                     continue;
                 }
-                html += "<figure><img src=\"/snapshot/" + escapeHTML(kind) + "/" + shortName +
-                        "\" alt=\"" + escapeHTML(name) + " " + familyLabel(shortName) +
+                // Drawn at two pixels per point: shown at its size in points.
+                const std::string source = "/snapshot/" + escapeHTML(kind) + "/" + shortName;
+                html += "<figure><img src=\"" + source + "\" srcset=\"" + source + " 2x\" alt=\"" +
+                        escapeHTML(name) + " " + familyLabel(shortName) +
                         "\" loading=\"lazy\"><figcaption>" + familyLabel(shortName) +
                         "<form class=\"place\" method=\"post\" action=\"/place\">"
                         "<input type=\"hidden\" name=\"kind\" value=\"" +

@@ -104,7 +104,7 @@ struct PageServer::Request {
 };
 
 PageServer::PageServer(WidgetHost& host, HostLog& log, Options options)
-    : host_(host), log_(log), options_(std::move(options)) {
+    : host_(host), log_(log), options_(std::move(options)), snapshots_(options_.extension) {
     host_.addObserver(*this);
 }
 
@@ -247,6 +247,8 @@ void PageServer::get(Request& request) {
         respond(message, 200, "text/javascript; charset=utf-8", pageScript);
     } else if (path == "/page.css") {
         respond(message, 200, "text/css; charset=utf-8", pageStyle);
+    } else if (path.starts_with("/snapshot/")) {
+        answerSnapshot(message, path);
     } else if (path == "/events") {
         openStream(message);
     } else if (path.starts_with("/picture/") || path.starts_with("/links/")) {
@@ -374,6 +376,49 @@ void PageServer::post(Request& request) {
         refuse(message, 404, "não encontrado");
     }
     g_hash_table_unref(form);
+}
+
+// /snapshot/<kind>/<family>, for a kind and family the extension offers and nothing else.
+void PageServer::answerSnapshot(SoupServerMessage* message, const std::string& path) {
+    const std::string rest = path.substr(std::string_view("/snapshot/").size());
+    const auto slash = rest.rfind('/');
+    const std::string kind = slash == std::string::npos ? "" : rest.substr(0, slash);
+    const std::string family = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    const std::string systemFamily = family == "small"    ? "systemSmall"
+                                     : family == "medium" ? "systemMedium"
+                                     : family == "large"  ? "systemLarge"
+                                                          : "";
+    bool offered = false;
+    if (const auto& configurations = host_.configurations();
+        configurations && configurations->is_array()) {
+        for (const auto& configuration : *configurations) {
+            if (configuration.is_object() && configuration.value("kind", "") == kind &&
+                configuration.contains("supportedFamilies") &&
+                configuration["supportedFamilies"].is_array()) {
+                for (const auto& supported : configuration["supportedFamilies"]) {
+                    offered = offered || (supported.is_string() && supported == systemFamily);
+                }
+            }
+        }
+    }
+    if (!offered || !snapshots_.available()) {
+        refuse(message, 404, "a extensão não oferece este widget neste tamanho");
+        return;
+    }
+    soup_server_message_pause(message);
+    g_object_ref(message);
+    snapshots_.snapshot(kind, family, host_.rendering().appearance,
+                        [message, alive = alive_](std::optional<std::string> png) {
+                            if (*alive) {
+                                if (png) {
+                                    respond(message, 200, "image/png", *png);
+                                } else {
+                                    refuse(message, 502, "a extensão não desenhou a amostra");
+                                }
+                                soup_server_message_unpause(message);
+                            }
+                            g_object_unref(message);
+                        });
 }
 
 void PageServer::openStream(SoupServerMessage* message) {

@@ -2,6 +2,7 @@
 
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/WidgetHost.h"
+#include "platform/widgetd/http/GallerySnapshots.h"
 
 #include <libsoup/soup.h>
 
@@ -58,6 +59,7 @@ class PageServer : public WidgetHostObserver {
     void get(Request& request);
     void post(Request& request);
     void openStream(SoupServerMessage* message);
+    void answerSnapshot(SoupServerMessage* message, const std::string& path);
     void broadcast(const std::string& event);
 
     std::string desktopPage() const;
@@ -75,6 +77,7 @@ class PageServer : public WidgetHostObserver {
     std::string lastOpened_;
     std::vector<SoupServerMessage*> streams_;
     guint keepAliveSource_ = 0;
+    GallerySnapshots snapshots_;
     // Answers that arrive after the server is gone (a Place still waiting) check this.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

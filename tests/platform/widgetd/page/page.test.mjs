@@ -8,7 +8,10 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import {chromium} from 'playwright-core';
+import {createRequire} from 'node:module';
+
+// playwright-core lies where `npm ci` put it: the working folder, not beside this file.
+const {chromium} = createRequire(path.join(process.cwd(), 'package.json'))('playwright-core');
 
 const WIDGETD = process.env.WIDGETD;
 const EXTENSION = process.env.EXTENSION;
@@ -262,4 +265,39 @@ test('a burst of requests and streams dropped mid-way leave the server answering
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal((await request('/', {headers})).status, 200);
   assert.equal(daemon.exitCode, null);
+});
+
+test('the gallery shows each kind in its families; adding and removing change the desktop live', async () => {
+  const page = await openPage();
+  await page.getByRole('link', {name: 'Galeria'}).click();
+  // The extension is asked for its gallery on the first visit; the page says so until then.
+  await waitFor(async () => {
+    if (await page.locator('section.slot').count()) return true;
+    await page.reload();
+    return false;
+  }, 'the gallery');
+  const slot = page.locator('section.slot[data-kind="tavrinel.slot.4"]');
+  assert.match(await slot.locator('h2').textContent(), /Música/);
+  const snapshots = slot.locator('.snapshots img');
+  assert.equal(await snapshots.count(), 3);
+  await waitFor(() => snapshots.evaluateAll((images) => images.every((img) => img.complete && img.naturalWidth > 0)),
+    'the snapshots');
+  assert.equal((await request('/snapshot/tavrinel.slot.9/small', {headers: {Cookie: cookie()}})).status, 404);
+  await page.screenshot({path: path.join(os.tmpdir(), 'widgetd-gallery.png'), fullPage: true});
+
+  await slot.getByRole('button', {name: 'Adicionar grande'}).click();
+  await page.waitForURL(`http://127.0.0.1:${address.port}/`);
+  const placed = JSON.parse(widgetd('list'));
+  assert.equal(placed.length, 3);
+  const added = placed[2];
+  assert.deepEqual([added.kind, added.family], ['tavrinel.slot.4', 'large']);
+  const section = page.locator(`section[data-id="${added.id}"]`);
+  await section.locator('img').waitFor();
+
+  await page.evaluate(() => { window.samePage = true; });
+  await section.getByRole('button', {name: /^Remover/}).click();
+  await section.waitFor({state: 'detached'});
+  assert.deepEqual(JSON.parse(widgetd('list')).map((widget) => widget.id), [ids.musica, ids.notas]);
+  assert.equal(await page.evaluate(() => window.samePage), true);
+  await page.context().close();
 });
