@@ -1,0 +1,44 @@
+#include "platform/widgetd/http/PageHtml.h"
+
+#include <gtest/gtest.h>
+
+namespace widgetd::http {
+namespace {
+
+// Names, descriptions and link titles come from plugins: none may become markup on the page.
+TEST(PageHtml, WhatPluginsSayStaysText) {
+    const std::string hostile = "\"><script>alert(1)</script><img src=x onerror='y'>";
+    LinkMap links{.width = 100, .height = 50, .widgetURL = "tavrinel://widget/a", .links = {}};
+    links.links.push_back({10, 10, 20, 20, "tavrinel://widget/a/b", hostile});
+    std::vector<ShownWidget> widgets{{hostile, hostile, "small", 3, links}};
+    auto configurations = nlohmann::json::array({{{"kind", hostile},
+                                                  {"displayName", hostile},
+                                                  {"description", hostile},
+                                                  {"supportedFamilies", {"systemSmall"}}}});
+    for (const std::string& html :
+         {desktopHTML(widgets, "dark", hostile), galleryHTML(configurations)}) {
+        EXPECT_EQ(html.find("<script>"), std::string::npos);
+        EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+        EXPECT_EQ(html.find("'y'"), std::string::npos);
+        EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
+    }
+}
+
+TEST(PageHtml, EachLinkIsAButtonOverItsAreaNamedByItsTitle) {
+    LinkMap links{.width = 170, .height = 170, .widgetURL = std::nullopt, .links = {}};
+    links.links.push_back({10.5, 20, 30, 40, "tavrinel://widget/m/p", "Pausar"});
+    links.links.push_back({50, 20, 30, 40, "tavrinel://widget/m/q", ""});
+    const std::string html = desktopHTML({{"ID", "k", "small", 7, links}}, "system", "");
+    EXPECT_NE(html.find("<img src=\"/picture/ID?v=7\" width=\"170.00\" height=\"170.00\""),
+              std::string::npos);
+    EXPECT_NE(html.find("value=\"0\" title=\"Pausar\" aria-label=\"Pausar\" "
+                        "style=\"left:10.50px;top:20.00px;width:30.00px;height:40.00px\""),
+              std::string::npos);
+    // Untitled, a button is still named, by where it leads.
+    EXPECT_NE(html.find("value=\"1\" title=\"tavrinel://widget/m/q\""), std::string::npos);
+    // Without the widget's own link no button covers the picture.
+    EXPECT_EQ(html.find("value=\"widget\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace widgetd::http
