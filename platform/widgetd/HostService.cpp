@@ -82,6 +82,9 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
     auto* self = static_cast<HostService*>(data);
     self->owned_ = true;
     self->log_.write(std::string("atendendo em ") + name);
+    if (self->serving_) {
+        self->serving_();
+    }
 }
 
 void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {

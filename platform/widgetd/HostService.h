@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 
 namespace widgetd {
@@ -22,6 +23,9 @@ class HostService {
     void start();
     bool failed() const { return failed_; }
     WidgetHost& host() { return *host_; }
+    // Called once the bus name is ours, so that what else the host offers starts only in the
+    // one host that serves.
+    void whenServing(std::function<void()> serving) { serving_ = std::move(serving); }
 
   private:
     static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
@@ -47,6 +51,7 @@ class HostService {
     guint registrationId_ = 0;
     bool owned_ = false;
     bool failed_ = false;
+    std::function<void()> serving_;
 };
 
 }  // namespace widgetd

@@ -64,6 +64,29 @@ int openPage(std::span<const std::string> arguments) {
     return 0;
 }
 
+// The page server, listening, its address written where `widgetd open` finds it.
+std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::WidgetHost& host,
+                                                     widgetd::HostLog& log,
+                                                     const std::string& systemAppearance,
+                                                     const std::string& extension,
+                                                     const std::filesystem::path& addressFile) {
+    auto token = widgetd::http::newAccessToken();
+    if (!token) {
+        throw widgetd::http::PageServerError("sem números aleatórios para o token");
+    }
+    auto page = std::make_unique<widgetd::http::PageServer>(
+        host, log,
+        widgetd::http::PageServer::Options{
+            .token = *token,
+            .systemAppearance = [systemAppearance] { return systemAppearance; },
+            .extension = extension});
+    const unsigned port = page->listen();
+    if (!widgetd::http::writeAddressFile(addressFile, {port, *token})) {
+        throw widgetd::http::PageServerError("não consegui gravar " + addressFile.string());
+    }
+    return page;
+}
+
 int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
@@ -87,33 +110,27 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     {
         widgetd::HostService service(std::move(options), log, loop);
         std::unique_ptr<widgetd::http::PageServer> page;
+        bool pageFailed = false;
+        if (http) {
+            service.whenServing([&] {
+                try {
+                    page =
+                        startPage(service.host(), log, initialAppearance, extension, addressFile);
+                } catch (const widgetd::http::PageServerError& error) {
+                    page.reset();
+                    log.write(error.what());
+                    std::cerr << "widgetd: " << error.what() << "\n";
+                    pageFailed = true;
+                    g_main_loop_quit(loop);
+                }
+            });
+        }
         try {
             service.start();
-            if (http) {
-                auto token = widgetd::http::newAccessToken();
-                if (!token) {
-                    throw widgetd::http::PageServerError("sem números aleatórios para o token");
-                }
-                page = std::make_unique<widgetd::http::PageServer>(
-                    service.host(), log,
-                    widgetd::http::PageServer::Options{
-                        .token = *token,
-                        .systemAppearance = [initialAppearance] { return initialAppearance; },
-                        .extension = extension});
-                const unsigned port = page->listen();
-                if (!widgetd::http::writeAddressFile(addressFile, {port, *token})) {
-                    throw widgetd::http::PageServerError("não consegui gravar " +
-                                                         addressFile.string());
-                }
-            }
             g_main_loop_run(loop);
-            status = service.failed() ? 1 : 0;
+            status = service.failed() || pageFailed ? 1 : 0;
         } catch (const widgetd::PlacementsError& error) {
             log.write(error.what());
-            status = 1;
-        } catch (const widgetd::http::PageServerError& error) {
-            log.write(error.what());
-            std::cerr << "widgetd: " << error.what() << "\n";
             status = 1;
         }
         if (page) {
