@@ -1,6 +1,6 @@
 // widgetd's page driven in Debian's Chromium: a private session bus, throw-away XDG folders, a
 // small group container and a recording handler for tavrinel:// links.
-// WIDGETD and EXTENSION name the programs.
+// WIDGETD and EXTENSION name the programs, CHROMIUM the browser.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
@@ -26,7 +26,11 @@ const env = {
   XDG_CACHE_HOME: path.join(home, 'cache'), XDG_STATE_HOME: path.join(home, 'state'),
   XDG_RUNTIME_DIR: path.join(home, 'run'), XDG_DATA_DIRS: path.join(home, 'no-system-data'),
   XDG_CONFIG_DIRS: path.join(home, 'no-system-config'),
+  LSAN_OPTIONS: `suppressions=${process.env.LSAN_SUPPRESSIONS ?? ''}:print_suppressions=0`,
 };
+for (const name of ['ASAN_OPTIONS', 'UBSAN_OPTIONS']) {
+  if (process.env[name]) env[name] = process.env[name];
+}
 const musica = {
   plugin: 'musica', running: true, style: 'media', title: 'Águas de Março', subtitle: 'Elis',
   actions: [
@@ -300,4 +304,18 @@ test('the gallery shows each kind in its families; adding and removing change th
   assert.deepEqual(JSON.parse(widgetd('list')).map((widget) => widget.id), [ids.musica, ids.notas]);
   assert.equal(await page.evaluate(() => window.samePage), true);
   await page.context().close();
+});
+
+test('a second host leaves the page of the first in place', () => {
+  const addressFile = path.join(env.XDG_RUNTIME_DIR, 'tavrinel', 'widgetd-page.json');
+  const before = fs.readFileSync(addressFile, 'utf8');
+  let status = 0;
+  try {
+    execFileSync(WIDGETD, ['serve', '--http', '--extension', EXTENSION], {env, stdio: 'ignore', timeout: 20000});
+  } catch (error) {
+    status = error.status;
+  }
+  assert.equal(status, 1);
+  assert.equal(fs.readFileSync(addressFile, 'utf8'), before);
+  assert.equal(widgetd('open'), `http://127.0.0.1:${address.port}/?token=${address.token}`);
 });
