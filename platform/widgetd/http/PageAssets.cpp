@@ -123,6 +123,8 @@ button.link:hover { background: #fff2; }
 figure { margin: 0; }
 figcaption { display: flex; gap: 8px; align-items: center; padding-top: 4px; }
 figcaption form { margin: 0; }
+.findings { border-left: 4px solid #c98a00; padding: 2px 12px; margin-top: 8px; }
+.findings h3 { font-size: 0.95rem; margin: 4px 0; }
 )CSS";
 
 }  // namespace widgetd::http

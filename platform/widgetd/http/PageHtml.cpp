@@ -169,7 +169,8 @@ std::string desktopHTML(const std::vector<ShownWidget>& widgets, std::string_vie
     return html;
 }
 
-std::string galleryHTML(const std::optional<nlohmann::json>& configurations) {
+std::string galleryHTML(const std::optional<nlohmann::json>& configurations,
+                        const Findings& findings) {
     std::string html = head("Widgets — galeria") + "<body><header><h1>Galeria</h1>" +
                        navigation("/gallery") + "</header><main id=\"gallery\">";
     if (!configurations || !configurations->is_array()) {
@@ -211,9 +212,16 @@ std::string galleryHTML(const std::optional<nlohmann::json>& configurations) {
                         shortName + "\"><button>Adicionar " + familyLabel(shortName) +
                         "</button></form></figcaption></figure>";
             }
-            // The author's findings about this kind go here once the extension reports them.
-            html += "</div><div class=\"findings\" data-kind=\"" + escapeHTML(kind) +
-                    "\" hidden></div></section>";
+            html += "</div>";
+            if (auto found = findings.find(kind);
+                found != findings.end() && !found->second.empty()) {
+                html += "<div class=\"findings\"><h3>Para o autor do plugin</h3><ul>";
+                for (const auto& finding : found->second) {
+                    html += "<li>" + escapeHTML(finding) + "</li>";
+                }
+                html += "</ul></div>";
+            }
+            html += "</section>";
         }
     }
     return html + "</main></body></html>\n";

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,13 @@ std::string desktopHTML(const std::vector<ShownWidget>& widgets, std::string_vie
 // The widgets' part of the desktop alone, which the script swaps in when placements change.
 std::string widgetsHTML(const std::vector<ShownWidget>& widgets);
 
+// What a check of the extension found about each kind, for the plugin's author: messages by kind.
+using Findings = std::map<std::string, std::vector<std::string>>;
+
 // The gallery from the extension's configurations (absent: not known yet): per kind its
-// name, description, families and a snapshot in each, and room for its author's findings.
-std::string galleryHTML(const std::optional<nlohmann::json>& configurations);
+// name, description, families and a snapshot in each, and the findings about it.
+std::string galleryHTML(const std::optional<nlohmann::json>& configurations,
+                        const Findings& findings = {});
 
 extern const std::string_view pageScript;
 extern const std::string_view pageStyle;

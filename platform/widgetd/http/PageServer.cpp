@@ -242,7 +242,9 @@ void PageServer::get(Request& request) {
         if (!host_.configurations()) {
             host_.invalidateConfigurations();
         }
-        respond(message, 200, "text/html; charset=utf-8", galleryHTML(host_.configurations()));
+        respond(message, 200, "text/html; charset=utf-8",
+                galleryHTML(host_.configurations(),
+                            options_.findings ? options_.findings() : Findings{}));
     } else if (path == "/page.js") {
         respond(message, 200, "text/javascript; charset=utf-8", pageScript);
     } else if (path == "/page.css") {

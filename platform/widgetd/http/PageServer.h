@@ -3,6 +3,7 @@
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/WidgetHost.h"
 #include "platform/widgetd/http/GallerySnapshots.h"
+#include "platform/widgetd/http/PageHtml.h"
 
 #include <libsoup/soup.h>
 
@@ -32,6 +33,8 @@ class PageServer : public WidgetHostObserver {
         std::function<std::string()> systemAppearance;
         // The extension program, for the gallery's snapshots; none leaves them out.
         std::string extension;
+        // What a check of the extension found, by kind, for the gallery; none: nothing shown.
+        std::function<Findings()> findings;
     };
 
     PageServer(WidgetHost& host, HostLog& log, Options options);

@@ -15,13 +15,29 @@ TEST(PageHtml, WhatPluginsSayStaysText) {
                                                   {"displayName", hostile},
                                                   {"description", hostile},
                                                   {"supportedFamilies", {"systemSmall"}}}});
-    for (const std::string& html :
-         {desktopHTML(widgets, "dark", hostile), galleryHTML(configurations)}) {
+    for (const std::string& html : {desktopHTML(widgets, "dark", hostile),
+                                    galleryHTML(configurations, {{hostile, {hostile}}})}) {
         EXPECT_EQ(html.find("<script>"), std::string::npos);
         EXPECT_EQ(html.find("<img src=x"), std::string::npos);
         EXPECT_EQ(html.find("'y'"), std::string::npos);
         EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     }
+}
+
+TEST(PageHtml, TheGalleryListsTheFindingsOfEachKindBesideIt) {
+    auto configurations = nlohmann::json::array(
+        {{{"kind", "a"}, {"displayName", "A"}, {"supportedFamilies", {"systemSmall"}}},
+         {{"kind", "b"}, {"displayName", "B"}, {"supportedFamilies", nlohmann::json::array()}}});
+    const std::string html = galleryHTML(configurations, {{"b", {"sem linha do tempo"}}});
+    const auto a = html.find("data-kind=\"a\"");
+    const auto b = html.find("data-kind=\"b\"");
+    const auto finding = html.find("<li>sem linha do tempo</li>");
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_GT(finding, b);
+    EXPECT_EQ(html.find("class=\"findings\""), html.rfind("class=\"findings\""));
+    EXPECT_NE(html.find("<img src=\"/snapshot/a/small\""), std::string::npos);
+    EXPECT_NE(html.find("Não oferecido em nenhum tamanho."), std::string::npos);
 }
 
 TEST(PageHtml, EachLinkIsAButtonOverItsAreaNamedByItsTitle) {
