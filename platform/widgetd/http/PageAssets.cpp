@@ -76,6 +76,7 @@ document.addEventListener('submit', async (event) => {
     if (form.classList.contains('appearance')) {
       form.querySelectorAll('button').forEach((button) =>
         button.setAttribute('aria-pressed', String(button === submitter)));
+      document.documentElement.dataset.appearance = answer.choice;
     }
     if (form.classList.contains('place')) location.assign('/');
     if (form.classList.contains('remove')) await refreshDesktop();
@@ -96,6 +97,8 @@ events.addEventListener('placements', () => refreshDesktop());
 
 const std::string_view pageStyle =
     R"CSS(:root { color-scheme: light dark; font-family: system-ui, sans-serif; }
+:root[data-appearance="light"] { color-scheme: light; }
+:root[data-appearance="dark"] { color-scheme: dark; }
 body { margin: 0; padding: 16px 24px; background: Canvas; color: CanvasText; }
 header { display: flex; flex-wrap: wrap; align-items: center; gap: 16px 32px; }
 h1 { font-size: 1.4rem; margin: 0; }

@@ -39,8 +39,10 @@ std::string familyLabel(std::string_view family) {
     return std::string(family);
 }
 
-std::string head(std::string_view title) {
-    return "<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
+// The page's own colours follow the widgets' appearance when one is chosen.
+std::string head(std::string_view title, std::string_view appearance = "system") {
+    return "<!DOCTYPE html>\n<html lang=\"pt-BR\" data-appearance=\"" + escapeHTML(appearance) +
+           "\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width\">"
            "<title>" +
            escapeHTML(title) +
@@ -159,8 +161,8 @@ std::string widgetsHTML(const std::vector<ShownWidget>& widgets) {
 
 std::string desktopHTML(const std::vector<ShownWidget>& widgets, std::string_view appearance,
                         std::string_view lastOpened) {
-    std::string html = head("Widgets — mesa") + "<body><header><h1>Widgets</h1>" + navigation("/") +
-                       appearanceSwitch(appearance) + "</header>";
+    std::string html = head("Widgets — mesa", appearance) + "<body><header><h1>Widgets</h1>" +
+                       navigation("/") + appearanceSwitch(appearance) + "</header>";
     html += "<p id=\"opened\" role=\"status\" aria-live=\"polite\">";
     if (!lastOpened.empty()) {
         html += "Aberto: <code>" + escapeHTML(lastOpened) + "</code>";
