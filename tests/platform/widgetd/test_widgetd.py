@@ -580,6 +580,11 @@ class ServeMode(unittest.TestCase):
 
         timeline, _ = ask({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})
         self.assertTrue(timeline["ok"])
+        # Serving, the extension has confined itself, which first bars it from gaining
+        # privileges; a Landlock ruleset shows nowhere else from outside.
+        status = Path(f"/proc/{extension.pid}/status").read_text()
+        self.assertIn("NoNewPrivs:\t1", status)
+        self.assertTrue((session.container / "actions").is_dir())
         result = timeline["result"]
         self.assertEqual(len(result["dates"]), len(result["entries"]))
         self.assertEqual(result["dates"][0], result["entries"][0]["date"])
