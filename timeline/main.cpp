@@ -1,7 +1,20 @@
 #include "intents/Intents.h"
 #include "platform/widgets/BundleMain.h"
+#include "timeline/ExtensionSandbox.h"
 #include "timeline/TavrinelWidgetBundle.h"
 
+#include <iostream>
+#include <string_view>
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "serve") {
+        // Serving, the extension lives on and reads whatever the plugins publish: it confines
+        // itself first, while it is still alone and has read nothing. Quiet when the
+        // confinement holds in full, as an extension should be.
+        auto outcome = tavrinel::sandboxExtension();
+        if (outcome.enforcement != sandbox::Enforcement::full) {
+            std::cerr << "TavrinelWidgets: " << sandbox::describe(outcome) << "\n";
+        }
+    }
     return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktopsettings/DesktopAppearance.h"
 #include "platform/widgetd/WidgetHost.h"
 
 #include <gio/gio.h>
@@ -9,7 +10,9 @@
 namespace widgetd {
 
 // The host on the session bus: owns the bus name, exports the object, turns method calls into
-// WidgetHost requests and its events into signals.
+// WidgetHost requests and its events into signals. The widgets are drawn in the appearance the
+// desktop asks for; the host's own setting (--appearance, SetAppearance) decides only where the
+// desktop has no preference.
 class HostService {
   public:
     HostService(HostOptions options, HostLog& log, GMainLoop* loop);
@@ -35,11 +38,15 @@ class HostService {
                                    const gchar* propertyName, GError** error, gpointer self);
 
     void call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
+    void followDesktop();
+    void drawIn(desktop::Appearance appearance, desktop::AppearanceSource source);
     void emit(const char* signal, GVariant* parameters);
 
     HostLog& log_;
     GMainLoop* loop_;
     std::unique_ptr<WidgetHost> host_;
+    desktop::Appearance ownAppearance_;
+    std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
     GDBusNodeInfo* introspection_ = nullptr;
     GDBusConnection* connection_ = nullptr;
     guint ownerId_ = 0;
