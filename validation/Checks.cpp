@@ -31,6 +31,25 @@ void checkAccent(const std::optional<std::string>& accent, const std::string& fi
     }
 }
 
+std::string refusalText(imaging::ThumbnailRefusal refusal) {
+    switch (refusal) {
+        case imaging::ThumbnailRefusal::unreadable:
+            return "não pôde ser lida (não é um arquivo comum, ou está vazia)";
+        case imaging::ThumbnailRefusal::notAPicture:
+            return "não é uma imagem num formato lido aqui (JPEG, PNG, GIF, WebP, TIFF, HEIF)";
+        case imaging::ThumbnailRefusal::tooManyPixels:
+            return "é grande demais: mais de " +
+                   std::to_string(imaging::maxImagePixels / 1'000'000) + " milhões de pixels";
+        case imaging::ThumbnailRefusal::beyondDecodeBudget:
+            return "é grande demais para decodificar inteira (mais de " +
+                   std::to_string(imaging::maxFullDecodeBytes >> 20) +
+                   " MiB): salve-a menor, ou como JPEG sem progressivo";
+        case imaging::ThumbnailRefusal::damaged:
+            return "está danificada (truncada ou corrompida)";
+    }
+    return "não pôde ser decodificada";
+}
+
 void checkImage(const std::string& name, const WidgetsFolder& widgets, const std::string& file,
                 std::vector<Finding>& out) {
     const std::string notDrawn = ": o widget não desenha imagem";
@@ -55,12 +74,10 @@ void checkImage(const std::string& name, const WidgetsFolder& widgets, const std
                  notDrawn});
         return;
     }
-    if (!imaging::thumbnail(image.get(), largestThumbnail)) {
+    imaging::ThumbnailRefusal refusal{};
+    if (!imaging::thumbnail(image.get(), largestThumbnail, refusal)) {
         out.push_back({Severity::error, file, "/image",
-                       "a imagem " + quoted(name) +
-                           " não pôde ser decodificada (danificada, num formato não lido, ou "
-                           "grande demais: mais de 250 milhões de pixels ou 96 MiB decodificada)" +
-                           notDrawn});
+                       "a imagem " + quoted(name) + " " + refusalText(refusal) + notDrawn});
     }
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/HostileImages.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TemporaryAppGroup.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+namespace hostile = testsupport::hostile;
 
 const std::string extension = TAVRINEL_EXTENSION_PATH;
 const fs::path sourceDir = TAVRINEL_SOURCE_DIR;
@@ -166,12 +168,26 @@ const BrokenFolder brokenFolders[] = {
      "/image",
      "a imagem \"../fora.jpg\" fica fora de widgets/ (por \"..\", um caminho absoluto ou um "
      "link): o widget não desenha imagem"},
-    {"image damaged", "clima.json",
+    {"image not a picture", "clima.json",
      R"({"plugin":"clima","running":true,"title":"22°","image":"clima.json"})", 1, "error",
      "/image",
-     "a imagem \"clima.json\" não pôde ser decodificada (danificada, num formato não lido, ou "
-     "grande demais: mais de 250 milhões de pixels ou 96 MiB decodificada): o widget não "
+     "a imagem \"clima.json\" não é uma imagem num formato lido aqui (JPEG, PNG, GIF, WebP, "
+     "TIFF, HEIF): o widget não desenha imagem"},
+    {"image damaged", "clima.json",
+     R"({"plugin":"clima","running":true,"title":"22°","image":"cortada.jpg"})", 1, "error",
+     "/image",
+     "a imagem \"cortada.jpg\" está danificada (truncada ou corrompida): o widget não "
      "desenha imagem"},
+    {"image too large", "clima.json",
+     R"({"plugin":"clima","running":true,"title":"22°","image":"enorme.jpg"})", 1, "error",
+     "/image",
+     "a imagem \"enorme.jpg\" é grande demais: mais de 250 milhões de pixels: o widget "
+     "não desenha imagem"},
+    {"image beyond the decode budget", "clima.json",
+     R"({"plugin":"clima","running":true,"title":"22°","image":"progressiva.jpg"})", 1, "error",
+     "/image",
+     "a imagem \"progressiva.jpg\" é grande demais para decodificar inteira (mais de 96 MiB): "
+     "salve-a menor, ou como JPEG sem progressivo: o widget não desenha imagem"},
     {"symbol without a drawing", "clima.json",
      R"({"plugin":"clima","running":true,"title":"22°",)"
      R"("actions":[{"id":"a","title":"A","symbol":"sem.desenho"}]})",
@@ -191,8 +207,10 @@ TEST_F(ValidateCommandTest, EachBrokenFolderIsExplained) {
         fs::remove_all(group.root());
         fs::create_directories(group.root());
         publishGoodFolder();
-        fs::copy_file(sourceDir / "examples/widgets/capa-elis-tom.jpg", group.root() / "fora.jpg",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(sourceDir / "examples/widgets/capa-elis-tom.jpg", group.root() / "fora.jpg");
+        group.write("widgets/cortada.jpg", hostile::jpegCutShortWithEndMarker());
+        group.write("widgets/enorme.jpg", hostile::baselineJpegDeclaring(20000, 20000));
+        group.write("widgets/progressiva.jpg", hostile::progressiveJpegDeclaring(8000, 8000));
         const fs::path file = group.root() / "widgets" / broken.file;
         if (broken.contents.empty()) {
             fs::remove(file);
