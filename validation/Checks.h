@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/widgets/WidgetConfiguration.h"
 #include "store/Records.h"
 #include "store/WidgetsFolder.h"
 #include "validation/Findings.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,12 @@ void checkIndexEntry(const PluginInfo& info, const std::string& at, std::vector<
 void checkContent(const PluginInfo& info, const WidgetContent& content,
                   const WidgetsFolder& widgets, std::vector<Finding>& out);
 
+// The widgets as the system gets them, made on first use and then shared by every slot, so that
+// the index is read for them once whatever the number of slots.
+using Widgets = std::optional<std::vector<widgetkit::WidgetConfiguration>>;
+
 // The texts the slot's widget cuts short, family by family, laid out by the widget's own views.
 void checkTextCuts(std::int64_t slot, const WidgetContent& content, const std::string& file,
-                   std::vector<Finding>& out);
+                   Widgets& widgets, std::vector<Finding>& out);
 
 }  // namespace tavrinel::validation

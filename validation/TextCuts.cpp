@@ -99,11 +99,13 @@ std::string shortened(const std::string& text) {
 // The widget is laid out as the desktop shows it, by the same bundle, views and text layout, and
 // the tree it draws says which texts did not fit.
 void checkTextCuts(std::int64_t slot, const WidgetContent& content, const std::string& file,
-                   std::vector<Finding>& out) {
+                   Widgets& widgets, std::vector<Finding>& out) {
     try {
-        auto widgets = TavrinelWidgetBundle{}.body();
+        if (!widgets) {
+            widgets = TavrinelWidgetBundle{}.body();
+        }
         const std::string kind = widgetKind(slot);
-        for (const auto& widget : widgets) {
+        for (const auto& widget : *widgets) {
             if (widget.kind != kind) {
                 continue;
             }

@@ -41,7 +41,8 @@ std::optional<foundation::Data> readFile(const WidgetsFolder& widgets, const std
     return bytes;
 }
 
-void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, SlotReport& slot) {
+void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Widgets& drawn,
+                       SlotReport& slot) {
     const std::string name = info.id + ".json";
     const std::string closed = "o widget mostra \"Tavrinel fechado\"";
     auto bytes = readFile(widgets, name, Severity::warning, closed, slot.findings);
@@ -55,7 +56,7 @@ void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Slo
         return;
     }
     checkContent(info, *content, widgets, slot.findings);
-    checkTextCuts(slot.slot, *content, widgetsPath(name), slot.findings);
+    checkTextCuts(slot.slot, *content, widgetsPath(name), drawn, slot.findings);
 }
 
 void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report) {
@@ -90,6 +91,7 @@ void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report
         slot.plugin = info.id;
         checkIndexEntry(info, at, slot.findings);
     }
+    Widgets drawn;
     for (auto& slot : report.slots) {
         if (!slot.plugin) {
             slot.findings.push_back({Severity::info, file, "",
@@ -98,7 +100,7 @@ void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report
             continue;
         }
         checkPlacedPlugin(index.plugins[*placed[static_cast<std::size_t>(slot.slot - firstSlot)]],
-                          widgets, slot);
+                          widgets, drawn, slot);
     }
 }
 
