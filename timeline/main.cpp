@@ -2,7 +2,9 @@
 #include "platform/widgets/BundleMain.h"
 #include "timeline/ExtensionSandbox.h"
 #include "timeline/TavrinelWidgetBundle.h"
+#include "validation/ValidateCommand.h"
 
+#include <array>
 #include <iostream>
 #include <string_view>
 
@@ -16,5 +18,8 @@ int main(int argc, char** argv) {
             std::cerr << "TavrinelWidgets: " << sandbox::describe(outcome) << "\n";
         }
     }
-    return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry());
+    const std::array<widgetkit::BundleCommand, 1> commands{
+        widgetkit::BundleCommand{"validate", tavrinel::validation::validateCommand}};
+    return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry(),
+                                                           commands);
 }
