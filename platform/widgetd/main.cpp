@@ -65,9 +65,8 @@ int openPage(std::span<const std::string> arguments) {
 }
 
 // The page server, listening, its address written where `widgetd open` finds it.
-std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::WidgetHost& host,
+std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& service,
                                                      widgetd::HostLog& log,
-                                                     const std::string& systemAppearance,
                                                      const std::string& extension,
                                                      const std::filesystem::path& addressFile) {
     auto token = widgetd::http::newAccessToken();
@@ -75,10 +74,10 @@ std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::WidgetHost& host,
         throw widgetd::http::PageServerError("sem números aleatórios para o token");
     }
     auto page = std::make_unique<widgetd::http::PageServer>(
-        host, log,
+        service.host(), log,
         widgetd::http::PageServer::Options{
             .token = *token,
-            .systemAppearance = [systemAppearance] { return systemAppearance; },
+            .systemAppearance = [&service] { return service.desktopAppearance(); },
             .extension = extension});
     const unsigned port = page->listen();
     if (!widgetd::http::writeAddressFile(addressFile, {port, *token})) {
@@ -104,7 +103,6 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(SIGINT, &quit, loop);
     int status = 0;
-    const std::string initialAppearance = options.rendering.appearance;
     const std::string extension = options.extension;
     const auto addressFile = widgetd::http::addressFilePath();
     {
@@ -114,8 +112,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
         if (http) {
             service.whenServing([&] {
                 try {
-                    page =
-                        startPage(service.host(), log, initialAppearance, extension, addressFile);
+                    page = startPage(service, log, extension, addressFile);
                 } catch (const widgetd::http::PageServerError& error) {
                     page.reset();
                     log.write(error.what());
