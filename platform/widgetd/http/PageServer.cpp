@@ -104,7 +104,11 @@ struct PageServer::Request {
 };
 
 PageServer::PageServer(WidgetHost& host, HostLog& log, Options options)
-    : host_(host), log_(log), options_(std::move(options)), snapshots_(options_.extension) {
+    : host_(host),
+      log_(log),
+      options_(std::move(options)),
+      snapshots_(options_.extension),
+      findings_(options_.extension) {
     host_.addObserver(*this);
 }
 
@@ -242,9 +246,10 @@ void PageServer::get(Request& request) {
         if (!host_.configurations()) {
             host_.invalidateConfigurations();
         }
+        // The last check's findings now; a fresh check for the next visit.
+        findings_.refresh();
         respond(message, 200, "text/html; charset=utf-8",
-                galleryHTML(host_.configurations(),
-                            options_.findings ? options_.findings() : Findings{}));
+                galleryHTML(host_.configurations(), findings_.last()));
     } else if (path == "/page.js") {
         respond(message, 200, "text/javascript; charset=utf-8", pageScript);
     } else if (path == "/page.css") {

@@ -2,6 +2,7 @@
 
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/WidgetHost.h"
+#include "platform/widgetd/http/ExtensionFindings.h"
 #include "platform/widgetd/http/GallerySnapshots.h"
 #include "platform/widgetd/http/PageHtml.h"
 
@@ -31,10 +32,8 @@ class PageServer : public WidgetHostObserver {
         std::string token;
         // The appearance "system" stands for; the page's own switch otherwise.
         std::function<std::string()> systemAppearance;
-        // The extension program, for the gallery's snapshots; none leaves them out.
+        // The extension program, for the gallery's snapshots and findings; none leaves them out.
         std::string extension;
-        // What a check of the extension found, by kind, for the gallery; none: nothing shown.
-        std::function<Findings()> findings;
     };
 
     PageServer(WidgetHost& host, HostLog& log, Options options);
@@ -81,6 +80,7 @@ class PageServer : public WidgetHostObserver {
     std::vector<SoupServerMessage*> streams_;
     guint keepAliveSource_ = 0;
     GallerySnapshots snapshots_;
+    ExtensionFindings findings_;
     // Answers that arrive after the server is gone (a Place still waiting) check this.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,3 +1,4 @@
+#include "platform/widgetd/http/ExtensionFindings.h"
 #include "platform/widgetd/http/PageHtml.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,26 @@ TEST(PageHtml, TheGalleryListsTheFindingsOfEachKindBesideIt) {
     EXPECT_EQ(html.find("class=\"findings\""), html.rfind("class=\"findings\""));
     EXPECT_NE(html.find("<img src=\"/snapshot/a/small\""), std::string::npos);
     EXPECT_NE(html.find("Não oferecido em nenhum tamanho."), std::string::npos);
+}
+
+TEST(PageHtml, FindingsAreReadPerSlotFromTheChecksAnswer) {
+    Findings expected{
+        {"tavrinel.slot.1",
+         {"error: running falta (widgets/clima.json /running)", "warning: cor (widgets/c.json)"}},
+        {"tavrinel.slot.2", {}}};
+    EXPECT_EQ(findingsFromValidation(R"({"format": 1, "findings": [{"message": "global"}],
+        "slots": [{"slot": 1, "kind": "tavrinel.slot.1", "findings": [
+                     {"severity": "error", "file": "widgets/clima.json", "pointer": "/running",
+                      "message": "running falta"},
+                     {"severity": "warning", "file": "widgets/c.json", "pointer": "",
+                      "message": "cor"},
+                     {"severity": "info"}]},
+                  {"slot": 2, "kind": "tavrinel.slot.2", "findings": []},
+                  {"slot": 3, "findings": []}]})"),
+              expected);
+    for (const char* nothing : {"", "not json", R"({"slots": 3})", "[]"}) {
+        EXPECT_TRUE(findingsFromValidation(nothing).empty()) << nothing;
+    }
 }
 
 TEST(PageHtml, EachLinkIsAButtonOverItsAreaNamedByItsTitle) {

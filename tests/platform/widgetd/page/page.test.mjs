@@ -83,7 +83,10 @@ before(async () => {
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.writeFileSync(path.join(container, 'index.json'), JSON.stringify({plugins: [
     {id: 'notas', slot: 1, name: 'Notas', icon: 'N', accent: '#2747c8'},
-    {id: 'musica', slot: 4, name: 'Música', icon: 'M', accent: '#c2185b'}]}));
+    {id: 'musica', slot: 4, name: 'Música', icon: 'M', accent: '#c2185b'},
+    {id: 'quebrado', slot: 2, name: 'Quebrado', icon: 'Q'}]}));
+  // A plugin's file with a mistake, for the gallery to tell its author.
+  fs.writeFileSync(path.join(container, 'quebrado.json'), JSON.stringify({plugin: 'quebrado', running: 'sim'}));
   fs.writeFileSync(path.join(container, 'notas.json'), JSON.stringify({
     plugin: 'notas', running: true, title: 'Lista', subtitle: 'hoje',
     actions: [{id: 'nova', title: 'Nova'}]}));
@@ -274,12 +277,15 @@ test('a burst of requests and streams dropped mid-way leave the server answering
 test('the gallery shows each kind in its families; adding and removing change the desktop live', async () => {
   const page = await openPage();
   await page.getByRole('link', {name: 'Galeria'}).click();
-  // The extension is asked for its gallery on the first visit; the page says so until then.
+  // The extension is asked for its gallery and its check on the first visit; the page shows
+  // them once they have come.
   await waitFor(async () => {
-    if (await page.locator('section.slot').count()) return true;
+    if (await page.locator('section.slot .findings').count()) return true;
     await page.reload();
     return false;
-  }, 'the gallery');
+  }, 'the gallery and its findings');
+  const findings = page.locator('section.slot[data-kind="tavrinel.slot.2"] .findings li');
+  assert.match(await findings.first().textContent(), /^error: "sim" não é true nem false.*\(widgets\/quebrado.json \/running\)$/);
   const slot = page.locator('section.slot[data-kind="tavrinel.slot.4"]');
   assert.match(await slot.locator('h2').textContent(), /Música/);
   const snapshots = slot.locator('.snapshots img');
