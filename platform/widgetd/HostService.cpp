@@ -87,6 +87,11 @@ void HostService::followDesktop() {
     (void)host_->setAppearance(std::string(desktop::appearanceName(guess.appearance)));
 }
 
+std::string HostService::desktopAppearance() const {
+    return std::string(desktop::appearanceName(
+        desktopAppearance_ ? desktopAppearance_->current().appearance : ownAppearance_));
+}
+
 void HostService::drawIn(desktop::Appearance appearance, desktop::AppearanceSource source) {
     log_.write("aparência " + std::string(desktop::appearanceName(appearance)) + " (" +
                std::string(desktop::appearanceSourceName(source)) + ")");
@@ -114,6 +119,9 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
     auto* self = static_cast<HostService*>(data);
     self->owned_ = true;
     self->log_.write(std::string("atendendo em ") + name);
+    if (self->serving_) {
+        self->serving_();
+    }
 }
 
 void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {

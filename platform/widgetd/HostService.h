@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 
 namespace widgetd {
@@ -24,6 +25,12 @@ class HostService {
     // the name is lost or cannot be had; failed() then says so.
     void start();
     bool failed() const { return failed_; }
+    WidgetHost& host() { return *host_; }
+    // What the desktop asks for now, else the host's own setting: "light" or "dark".
+    std::string desktopAppearance() const;
+    // Called once the bus name is ours, so that what else the host offers starts only in the
+    // one host that serves.
+    void whenServing(std::function<void()> serving) { serving_ = std::move(serving); }
 
   private:
     static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
@@ -53,6 +60,7 @@ class HostService {
     guint registrationId_ = 0;
     bool owned_ = false;
     bool failed_ = false;
+    std::function<void()> serving_;
 };
 
 }  // namespace widgetd

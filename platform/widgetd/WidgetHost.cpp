@@ -116,6 +116,24 @@ bool WidgetHost::savePlacements() {
     return false;
 }
 
+void WidgetHost::notifyPicture(const std::string& id, const std::string& picture) {
+    if (events_.pictureChanged) {
+        events_.pictureChanged(id, picture);
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->pictureChanged(id);
+    }
+}
+
+void WidgetHost::notifyPlacements() {
+    if (events_.placementsChanged) {
+        events_.placementsChanged();
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->placementsChanged();
+    }
+}
+
 void WidgetHost::place(const std::string& kind, const std::string& family, PlaceAnswer answer) {
     if (!isFamilyName(family)) {
         answer(HostError{"InvalidFamily",
@@ -163,9 +181,7 @@ void WidgetHost::answerPlaces() {
         request.answer(placement.id);
     }
     if (placed) {
-        if (events_.placementsChanged) {
-            events_.placementsChanged();
-        }
+        notifyPlacements();
         requestRound();
     }
 }
@@ -187,9 +203,7 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     std::filesystem::remove(picturePath(options_.pictures, id), ignored);
     std::filesystem::remove(linksPath(options_.pictures, id), ignored);
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
-    if (events_.placementsChanged) {
-        events_.placementsChanged();
-    }
+    notifyPlacements();
     rearmWake();
     return std::nullopt;
 }
@@ -403,9 +417,7 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         widget->shown = job.shown;
         widget->links = std::move(job.links);
         widget->drawn = true;
-        if (events_.pictureChanged) {
-            events_.pictureChanged(job.id, job.picture.string());
-        }
+        notifyPicture(job.id, job.picture.string());
     }
     log_.write("rodada " + std::to_string(rounds_) + ": " +
                std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +

@@ -38,6 +38,15 @@ struct HostError {
     std::string message;
 };
 
+// Further watchers of the host's changes (the HTTP page, a desktop window), besides the
+// Events given at construction. Registered watchers must outlive their registration.
+class WidgetHostObserver {
+  public:
+    virtual ~WidgetHostObserver() = default;
+    virtual void pictureChanged(const std::string& id) = 0;
+    virtual void placementsChanged() = 0;
+};
+
 // The widget host on the main loop: the placed widgets, their timelines and pictures, and the
 // rounds of work that keep them current through one extension process. No D-Bus here.
 class WidgetHost {
@@ -73,6 +82,12 @@ class WidgetHost {
     std::optional<HostError> setScale(unsigned scale);
 
     const ExtensionProcess& extension() const { return extension_; }
+    const RenderSettings& rendering() const { return options_.rendering; }
+    // The extension's gallery (its `configurations` answer); absent until asked and answered.
+    const std::optional<nlohmann::json>& configurations() const { return configurations_; }
+
+    void addObserver(WidgetHostObserver& observer) { observers_.push_back(&observer); }
+    void removeObserver(WidgetHostObserver& observer) { std::erase(observers_, &observer); }
 
   private:
     struct Widget {
@@ -103,6 +118,8 @@ class WidgetHost {
     void scheduleIdleExit();
     bool hasWork() const;
     bool savePlacements();
+    void notifyPicture(const std::string& id, const std::string& picture);
+    void notifyPlacements();
 
     static gboolean onCoalesced(gpointer host);
     static gboolean onRoundDone(gpointer host);
@@ -112,6 +129,7 @@ class WidgetHost {
     HostOptions options_;
     HostLog& log_;
     Events events_;
+    std::vector<WidgetHostObserver*> observers_;
     PlacementsFile file_;
     ExtensionProcess extension_;
     std::vector<Placement> placements_;

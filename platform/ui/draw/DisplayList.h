@@ -85,6 +85,7 @@ struct PopOpacity {};
 struct LinkRegion {
     Rect frame;
     std::string url;
+    std::string title;  // its name for assistive tools: its own title, else its label's texts
 };
 
 using Command = std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip,

@@ -24,6 +24,25 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+// What a link's label says, its texts in reading order: the link's name for assistive tools.
+void collectTexts(const PlacedView& view, std::string& texts) {
+    if (view.text && !view.text->string.empty()) {
+        if (!texts.empty()) {
+            texts += ' ';
+        }
+        texts += view.text->string;
+    }
+    for (const auto& child : view.children) {
+        collectTexts(child, texts);
+    }
+}
+
+std::string textsOf(const PlacedView& view) {
+    std::string texts;
+    collectTexts(view, texts);
+    return texts;
+}
+
 Shape toShape(const ShapeDescriptor& descriptor) {
     Shape shape;
     switch (descriptor.kind) {
@@ -83,7 +102,8 @@ class Painter {
                 if (view.url) {
                     Rect region = intersection(view.frame, clickable_.back());
                     if (isDrawable(region)) {
-                        list_.commands.emplace_back(LinkRegion{region, *view.url});
+                        list_.commands.emplace_back(LinkRegion{
+                            region, *view.url, view.title ? *view.title : textsOf(view)});
                     }
                 }
                 paintChildren(view);

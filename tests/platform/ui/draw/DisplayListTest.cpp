@@ -94,6 +94,30 @@ TEST(DisplayList, LinksAddRegionsBeforeTheirLabelsLimitedByClips) {
     EXPECT_EQ(describe(list), expected);
 }
 
+TEST(DisplayList, LinksAreNamedByTheirTitleElseTheTextsOfTheirLabel) {
+    View tree = VStack(
+        HorizontalAlignment::leading, 0,
+        {Link("x://symbol", Image::systemName("star").font(Font::system(10)), "Favoritar"),
+         Link("x://texts",
+              HStack(VerticalAlignment::center, 0,
+                     {Text("Nova").font(Font::system(10)), Text("nota").font(Font::system(10))})),
+         Link("x://titled", Text("+").font(Font::system(10)), "Adicionar"),
+         Link("x://silent", fixed(10, 10))});
+    draw::DisplayList list =
+        draw::makeDisplayList(layoutTree(tree, {60, 60}, Appearance::light, measurer()));
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& command : list.commands) {
+        if (const auto* link = std::get_if<draw::LinkRegion>(&command)) {
+            names.emplace_back(link->url, link->title);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> expected = {{"x://symbol", "Favoritar"},
+                                                                 {"x://texts", "Nova nota"},
+                                                                 {"x://titled", "Adicionar"},
+                                                                 {"x://silent", ""}};
+    EXPECT_EQ(names, expected);
+}
+
 TEST(DisplayList, OnlyTheFirstWidgetURLAndContainerBackgroundCount) {
     View tree = Text("a")
                     .widgetURL("x://inner")
