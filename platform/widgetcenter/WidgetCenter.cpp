@@ -151,6 +151,10 @@ void sendWithoutReply(GDBusConnection* connection, const char* method, GVariant*
     g_dbus_connection_send_message(connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
                                    nullptr);
     g_object_unref(message);
+    // Written out before this thread handles anything else: a reply that arrives later (the
+    // answer a caller waits for, then exits on) must not overtake a request still queued in
+    // GDBus, which the process's exit would drop. Only this worker waits, never the caller.
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
 }
 
 // Sends a method call whose reply (or failure, as null) goes to `done` on the worker thread.
