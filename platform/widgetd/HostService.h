@@ -21,6 +21,7 @@ class HostService {
     // the name is lost or cannot be had; failed() then says so.
     void start();
     bool failed() const { return failed_; }
+    WidgetHost& host() { return *host_; }
 
   private:
     static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);

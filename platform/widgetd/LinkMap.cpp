@@ -57,9 +57,13 @@ std::optional<LinkMap> parseLinkMap(std::string_view text) {
             return std::nullopt;
         }
         const Json& frame = link["frame"];
+        std::string title;
+        if (link.contains("title") && link["title"].is_string()) {
+            title = link["title"].get<std::string>();
+        }
         parsed.links.push_back({frame[0].get<double>(), frame[1].get<double>(),
                                 frame[2].get<double>(), frame[3].get<double>(),
-                                link["url"].get<std::string>()});
+                                link["url"].get<std::string>(), std::move(title)});
     }
     return parsed;
 }

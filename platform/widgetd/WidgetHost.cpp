@@ -150,7 +150,7 @@ void WidgetHost::answerPlaces() {
             request.answer(HostError{"Failed", "sem números aleatórios para o id"});
             continue;
         }
-        Placement placement{uuid->uuidString(), request.kind, request.family};
+        Placement placement{uuid->uuidString(), request.kind, request.family, std::nullopt};
         placements_.push_back(placement);
         if (!savePlacements()) {
             placements_.pop_back();
@@ -163,9 +163,7 @@ void WidgetHost::answerPlaces() {
         request.answer(placement.id);
     }
     if (placed) {
-        if (events_.placementsChanged) {
-            events_.placementsChanged();
-        }
+        notifyPlacementsChanged();
         requestRound();
     }
 }
@@ -187,11 +185,104 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     std::filesystem::remove(picturePath(options_.pictures, id), ignored);
     std::filesystem::remove(linksPath(options_.pictures, id), ignored);
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
+    notifyPlacementsChanged();
+    rearmWake();
+    return std::nullopt;
+}
+
+std::optional<HostError> WidgetHost::setFamily(const std::string& id, const std::string& family) {
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
+    if (placement == placements_.end()) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (!configurations_) {
+        return HostError{"ExtensionFailed", "a extensão não disse que widgets oferece; veja o log"};
+    }
+    if (auto refused = offered(*configurations_, placement->kind, family)) {
+        return refused;
+    }
+    if (placement->family == family) {
+        return std::nullopt;
+    }
+    std::string before = placement->family;
+    placement->family = family;
+    if (!savePlacements()) {
+        placement->family = before;
+        return HostError{"Failed", "não consegui gravar " + file_.path().string()};
+    }
+    if (Widget* widget = find(id)) {
+        widget->placement.family = family;
+        widget->needsTimeline = true;
+    }
+    log_.write("widget " + id + " agora " + family);
+    notifyPlacementsChanged();
+    requestRound();
+    return std::nullopt;
+}
+
+std::vector<std::string> WidgetHost::offeredFamilies(const std::string& kind) const {
+    std::vector<std::string> families;
+    if (configurations_) {
+        for (const char* family : {"small", "medium", "large"}) {
+            if (!offered(*configurations_, kind, family)) {
+                families.emplace_back(family);
+            }
+        }
+    }
+    return families;
+}
+
+std::string WidgetHost::displayName(const std::string& kind) const {
+    if (configurations_ && configurations_->is_array()) {
+        for (const auto& configuration : *configurations_) {
+            if (configuration.is_object() && configuration.value("kind", "") == kind) {
+                auto name = configuration.value("displayName", nlohmann::json());
+                return name.is_string() ? name.get<std::string>() : "";
+            }
+        }
+    }
+    return "";
+}
+
+std::optional<HostError> WidgetHost::setPosition(const std::string& id,
+                                                 const DesktopPosition& position) {
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
+    if (placement == placements_.end()) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (placement->position == position) {
+        return std::nullopt;
+    }
+    auto before = placement->position;
+    placement->position = position;
+    if (!savePlacements()) {
+        placement->position = before;
+        return HostError{"Failed", "não consegui gravar " + file_.path().string()};
+    }
+    if (Widget* widget = find(id)) {
+        widget->placement.position = position;
+    }
+    return std::nullopt;
+}
+
+void WidgetHost::notifyPictureChanged(const std::string& id, const std::string& picture) {
+    if (events_.pictureChanged) {
+        events_.pictureChanged(id, picture);
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->widgetPictureChanged(id);
+    }
+}
+
+void WidgetHost::notifyPlacementsChanged() {
     if (events_.placementsChanged) {
         events_.placementsChanged();
     }
-    rearmWake();
-    return std::nullopt;
+    for (auto* observer : std::vector(observers_)) {
+        observer->widgetPlacementsChanged();
+    }
 }
 
 void WidgetHost::reloadKind(const std::string& kind) {
@@ -403,9 +494,7 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         widget->shown = job.shown;
         widget->links = std::move(job.links);
         widget->drawn = true;
-        if (events_.pictureChanged) {
-            events_.pictureChanged(job.id, job.picture.string());
-        }
+        notifyPictureChanged(job.id, job.picture.string());
     }
     log_.write("rodada " + std::to_string(rounds_) + ": " +
                std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +

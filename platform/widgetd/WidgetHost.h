@@ -38,6 +38,17 @@ struct HostError {
     std::string message;
 };
 
+// Told of what a program showing the widgets must follow, on the main loop, after the host's
+// own events.
+class WidgetHostObserver {
+  public:
+    virtual void widgetPictureChanged(const std::string& id) = 0;
+    virtual void widgetPlacementsChanged() = 0;
+
+  protected:
+    ~WidgetHostObserver() = default;
+};
+
 // The widget host on the main loop: the placed widgets, their timelines and pictures, and the
 // rounds of work that keep them current through one extension process. No D-Bus here.
 class WidgetHost {
@@ -61,6 +72,14 @@ class WidgetHost {
     // Answers once the kind and family are known to be offered: the new widget's id.
     void place(const std::string& kind, const std::string& family, PlaceAnswer answer);
     std::optional<HostError> remove(const std::string& id);
+    // Changes the widget's family (one its kind is offered in) and draws it again.
+    std::optional<HostError> setFamily(const std::string& id, const std::string& family);
+    // What the extension said of `kind`: its families (small, medium, large) and its name;
+    // nothing while the configurations are not known.
+    std::vector<std::string> offeredFamilies(const std::string& kind) const;
+    std::string displayName(const std::string& kind) const;
+    // Stores where the widget sits on the desktop.
+    std::optional<HostError> setPosition(const std::string& id, const DesktopPosition& position);
     void reloadKind(const std::string& kind);
     void reloadAll();
     void invalidateConfigurations();
@@ -73,6 +92,9 @@ class WidgetHost {
     std::optional<HostError> setScale(unsigned scale);
 
     const ExtensionProcess& extension() const { return extension_; }
+
+    void addObserver(WidgetHostObserver* observer) { observers_.push_back(observer); }
+    void removeObserver(WidgetHostObserver* observer) { std::erase(observers_, observer); }
 
   private:
     struct Widget {
@@ -103,6 +125,8 @@ class WidgetHost {
     void scheduleIdleExit();
     bool hasWork() const;
     bool savePlacements();
+    void notifyPictureChanged(const std::string& id, const std::string& picture);
+    void notifyPlacementsChanged();
 
     static gboolean onCoalesced(gpointer host);
     static gboolean onRoundDone(gpointer host);
@@ -112,6 +136,7 @@ class WidgetHost {
     HostOptions options_;
     HostLog& log_;
     Events events_;
+    std::vector<WidgetHostObserver*> observers_;
     PlacementsFile file_;
     ExtensionProcess extension_;
     std::vector<Placement> placements_;

@@ -2,12 +2,14 @@
 #include "platform/widgetd/Client.h"
 #include "platform/widgetd/HostService.h"
 #include "platform/widgetd/ServeOptions.h"
+#include "platform/widgetd/desktop/DesktopFront.h"
 
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace {
 constexpr char usageText[] =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
+    "                   [--desktop [--desktop-layer desktop|below]]\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
     "     widgetd list\n"
@@ -35,8 +38,10 @@ gboolean quit(gpointer loop) {
 
 int serve(std::span<const std::string> arguments, const std::filesystem::path& executable) {
     widgetd::HostOptions options;
+    widgetd::desktop::DesktopOptions desktopOptions;
     try {
-        options = widgetd::serveOptions(arguments, executable);
+        auto hostArguments = widgetd::desktop::takeDesktopOptions(arguments, desktopOptions);
+        options = widgetd::serveOptions(hostArguments, executable);
     } catch (const widgetd::OptionsError& error) {
         std::cerr << "widgetd: " << error.message << "\n" << usageText;
         return 2;
@@ -50,10 +55,20 @@ int serve(std::span<const std::string> arguments, const std::filesystem::path& e
     int status = 0;
     {
         widgetd::HostService service(std::move(options), log, loop);
+        std::optional<widgetd::desktop::DesktopFront> desktop;
         try {
             service.start();
-            g_main_loop_run(loop);
-            status = service.failed() ? 1 : 0;
+            if (desktopOptions.enabled) {
+                desktop.emplace(service.host(), log, desktopOptions);
+                if (!desktop->start()) {
+                    std::cerr << "widgetd: sem tela para mostrar os widgets; veja o log\n";
+                    status = 1;
+                }
+            }
+            if (status == 0) {
+                g_main_loop_run(loop);
+                status = service.failed() ? 1 : 0;
+            }
         } catch (const widgetd::PlacementsError& error) {
             log.write(error.what());
             status = 1;
