@@ -1,5 +1,7 @@
 #include "platform/widgetd/desktop/DesktopFront.h"
 
+#include "platform/widgetd/desktop/LayerShell.h"
+
 #include <algorithm>
 
 namespace widgetd::desktop {
@@ -55,6 +57,17 @@ bool DesktopFront::start() {
     }
     display_ = gdk_display_get_default();
     started_ = true;
+    if (isWayland(display_)) {
+        bottomLayer_ = layerShellAvailable();
+        if (!bottomLayer_) {
+            // Said once: the widgets are still kept current, and the host's page shows them.
+            canShow_ = false;
+            log_.write(
+                "este compositor Wayland não oferece a camada de fundo (layer-shell, como "
+                "no GNOME): os widgets não aparecem na área de trabalho; veja-os na "
+                "página do host");
+        }
+    }
     host_.addObserver(this);
     g_signal_connect(gdk_display_get_default_screen(display_), "composited-changed",
                      G_CALLBACK(&DesktopFront::onCompositedChanged), this);
@@ -65,11 +78,14 @@ bool DesktopFront::start() {
     // The names of the widgets and the sizes the menu offers come with the configurations.
     host_.invalidateConfigurations();
     sync();
-    log_.write(std::string("mostrando os widgets na área de trabalho (") +
-               (gdk_screen_is_composited(gdk_display_get_default_screen(display_))
-                    ? "com compositor"
-                    : "sem compositor") +
-               ")");
+    if (canShow_) {
+        log_.write(std::string("mostrando os widgets na área de trabalho (") +
+                   (bottomLayer_ ? "Wayland, camada de fundo"
+                    : gdk_screen_is_composited(gdk_display_get_default_screen(display_))
+                        ? "com compositor"
+                        : "sem compositor") +
+                   ")");
+    }
     return true;
 }
 
@@ -112,6 +128,9 @@ const Placement* DesktopFront::placement(const std::string& id) const {
 }
 
 void DesktopFront::sync() {
+    if (!canShow_) {
+        return;
+    }
     const auto& placements = host_.placements();
     std::erase_if(windows_, [&](const auto& entry) {
         bool gone = !placement(entry.first);
@@ -123,7 +142,7 @@ void DesktopFront::sync() {
     for (const auto& placement : placements) {
         auto& window = windows_[placement.id];
         if (!window) {
-            window = std::make_unique<DesktopWindow>(placement.id, options_.layer,
+            window = std::make_unique<DesktopWindow>(placement.id, options_.layer, bottomLayer_,
                                                      static_cast<WindowDelegate&>(*this));
             refresh(*window);
         }

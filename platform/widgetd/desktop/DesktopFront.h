@@ -54,6 +54,8 @@ class DesktopFront final : private WidgetHostObserver, private WindowDelegate {
     std::map<std::string, std::unique_ptr<DesktopWindow>> windows_;
     std::map<std::string, bool> placed_;  // whether the window has had its place
     bool started_ = false;
+    bool bottomLayer_ = false;  // Wayland, through layer-shell
+    bool canShow_ = true;       // false on a Wayland compositor without a bottom layer
 };
 
 }  // namespace widgetd::desktop

@@ -1,5 +1,6 @@
 #include "platform/widgetd/desktop/DesktopWindow.h"
 
+#include "platform/widgetd/desktop/LayerShell.h"
 #include "platform/widgetd/desktop/RoundedOutline.h"
 
 #include <cmath>
@@ -31,8 +32,9 @@ std::string linkName(const LinkMap::Link& link) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(std::string id, WindowLayer layer, WindowDelegate& delegate)
-    : id_(std::move(id)), layer_(layer), delegate_(delegate) {
+DesktopWindow::DesktopWindow(std::string id, WindowLayer layer, bool bottomLayer,
+                             WindowDelegate& delegate)
+    : id_(std::move(id)), layer_(layer), bottomLayer_(bottomLayer), delegate_(delegate) {
     build();
 }
 
@@ -71,6 +73,9 @@ void DesktopWindow::build() {
     gtk_window_set_focus_on_map(window, FALSE);
     // The role tells the windows apart for session managers and scripts.
     gtk_window_set_role(window, ("widget-" + id_).c_str());
+    if (bottomLayer_) {
+        putOnBottomLayer(window);
+    }
     if (!name_.empty()) {
         gtk_window_set_title(window, name_.c_str());
     }
@@ -98,7 +103,7 @@ void DesktopWindow::build() {
         rebuildAccessibleButtons();
     }
     if (place_) {
-        gtk_window_move(window, place_->x, place_->y);
+        moveTo(*place_);
     }
 }
 
@@ -200,7 +205,11 @@ void DesktopWindow::rebuildAccessibleButtons() {
 
 void DesktopWindow::moveTo(const Box& box) {
     place_ = box;
-    gtk_window_move(GTK_WINDOW(window_), box.x, box.y);
+    if (bottomLayer_) {
+        placeOnBottomLayer(GTK_WINDOW(window_), box);
+    } else {
+        gtk_window_move(GTK_WINDOW(window_), box.x, box.y);
+    }
 }
 
 Box DesktopWindow::box() const {
@@ -221,7 +230,7 @@ void DesktopWindow::present() {
     }
     gtk_widget_show_all(window_);
     // Some window managers place a window on map whatever it asked for; ask again.
-    gtk_window_move(GTK_WINDOW(window_), place_->x, place_->y);
+    moveTo(*place_);
 }
 
 void DesktopWindow::draw(cairo_t* cr) {
@@ -267,6 +276,14 @@ bool DesktopWindow::dragged(const GdkEventMotion* event) {
         return true;
     }
     press_->dragging = true;
+    if (bottomLayer_) {
+        // A layer surface knows no root coordinates: it follows the pointer's offset from
+        // where it was grabbed, in the surface's own.
+        Box now = box();
+        moveTo({now.x + static_cast<int>(std::lround(event->x - press_->x)),
+                now.y + static_cast<int>(std::lround(event->y - press_->y)), width_, height_});
+        return true;
+    }
     gtk_window_move(GTK_WINDOW(window_), press_->start.x + static_cast<int>(std::lround(dx)),
                     press_->start.y + static_cast<int>(std::lround(dy)));
     return true;
@@ -278,7 +295,9 @@ bool DesktopWindow::released(const GdkEventButton* event) {
     }
     Press press = *press_;
     press_.reset();
-    if (press.dragging) {
+    if (press.dragging && bottomLayer_) {
+        delegate_.windowMoved(id_, box());
+    } else if (press.dragging) {
         int x = press.start.x + static_cast<int>(std::lround(event->x_root - press.rootX));
         int y = press.start.y + static_cast<int>(std::lround(event->y_root - press.rootY));
         moveTo(Box{x, y, width_, height_});

@@ -29,7 +29,8 @@ class WindowDelegate {
 // widget's picture inside its rounded outline, on every workspace.
 class DesktopWindow {
   public:
-    DesktopWindow(std::string id, WindowLayer layer, WindowDelegate& delegate);
+    // `bottomLayer`: a Wayland layer-shell surface rather than an X11 window.
+    DesktopWindow(std::string id, WindowLayer layer, bool bottomLayer, WindowDelegate& delegate);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -65,6 +66,7 @@ class DesktopWindow {
 
     std::string id_;
     WindowLayer layer_;
+    bool bottomLayer_;
     WindowDelegate& delegate_;
     GtkWidget* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;  // holds the links' buttons, for screen readers only
