@@ -69,6 +69,7 @@ class XServer:
             except AssertionError:
                 continue
             if manager.poll() is None:
+                manager.stderr.close()
                 return
             print("openbox ended:", manager.stderr.read().decode(errors="replace"),
                   file=sys.stderr)
@@ -265,25 +266,34 @@ class Windows(DesktopTest):
         self.assertEqual((width, height), (340, 340))
 
 
-class Interaction(DesktopTest):
-    def setUp(self):
-        session = Session(self)
-        applications = session.home / "data" / "applications"
+class RecordingSession(Session):
+    """A session whose handler of tavrinel: links writes down every link it is given."""
+
+    def __init__(self, test):
+        super().__init__(test)
+        applications = self.home / "data" / "applications"
         applications.mkdir(parents=True)
-        self.received = session.home / "received"
-        recorder = session.home / "record-link"
+        self.received = self.home / "received"
+        recorder = self.home / "record-link"
         recorder.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.received}'\n")
         recorder.chmod(0o755)
         (applications / "recorder.desktop").write_text(
             f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\n"
             "MimeType=x-scheme-handler/tavrinel;\n")
-        session.config.mkdir(parents=True, exist_ok=True)
-        (session.config / "mimeapps.list").write_text(
+        self.config.mkdir(parents=True, exist_ok=True)
+        (self.config / "mimeapps.list").write_text(
             "[Default Applications]\nx-scheme-handler/tavrinel=recorder.desktop\n")
-        self.start(session=session)
 
     def received_links(self):
         return self.received.read_text().splitlines() if self.received.exists() else []
+
+
+class Interaction(DesktopTest):
+    def setUp(self):
+        self.start(session=RecordingSession(self))
+
+    def received_links(self):
+        return self.session.received_links()
 
     def test_clicks_open_the_link_under_the_pointer_and_only_inside_the_outline(self):
         widget = self.session.place("tavrinel.slot.1", "small")
@@ -339,6 +349,65 @@ class Interaction(DesktopTest):
         self.session.start(options=[*FAST, "--desktop"])
         self.assertEqual(self.x.geometry(self.shown(first)[0]), moved)
         self.assertEqual(self.x.geometry(self.shown(second)[0]), second_box)
+
+
+ACCESSIBILITY_PROBE = """
+import json, sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def walk(node):
+    yield node
+    for index in range(node.get_child_count()):
+        yield from walk(node.get_child_at_index(index))
+
+press = sys.argv[1]
+found = []
+for node in walk(Atspi.get_desktop(0)):
+    role = node.get_role_name()
+    if role in ("frame", "window", "push button"):
+        found.append([role, node.get_name()])
+    if role == "push button" and node.get_name() == press:
+        node.get_action_iface().do_action(0)
+print(json.dumps(found))
+"""
+
+
+@unittest.skipUnless(os.path.exists("/usr/libexec/at-spi-bus-launcher"),
+                     "no accessibility bus here (at-spi2-core)")
+class Accessibility(DesktopTest):
+    def test_screen_readers_find_the_widget_and_press_its_buttons(self):
+        session = RecordingSession(self)
+        self.start(session=session)
+        # The accessibility bus, for this session only; it reads its settings from the system.
+        launcher_environment = {**os.environ, **session.environment,
+                                "XDG_DATA_DIRS": "/usr/share"}
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=launcher_environment, stderr=subprocess.DEVNULL)
+        self.addCleanup(XServer.stop, launcher)
+        session.stop()
+        del session.environment["NO_AT_BRIDGE"]
+        session.start(options=[*FAST, "--desktop"])
+        self.shown(session.place("tavrinel.slot.1", "small"))
+
+        def probe(press=""):
+            result = subprocess.run(["/usr/bin/python3", "-c", ACCESSIBILITY_PROBE, press],
+                                    env=launcher_environment, capture_output=True, text=True,
+                                    timeout=30)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return json.loads(result.stdout)
+
+        def listed():
+            found = probe()
+            self.assertIn(["push button", "abrir"], found)
+            return found
+        found = eventually(listed, "the widget's buttons on the accessibility bus")
+        self.assertIn(["frame", "N Notas"], found)
+        self.assertIn(["push button", "nova"], found)
+        probe(press="nova")
+        wait_until(lambda: session.received_links() == ["tavrinel://widget/notas/nova"],
+                   "the pressed button's link")
 
 
 def crop(image, left, top, width, height):
