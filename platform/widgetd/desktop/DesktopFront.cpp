@@ -160,11 +160,15 @@ void DesktopFront::refresh(DesktopWindow& window) {
     if (!found || found->first.empty()) {
         return;
     }
+    const int width = window.width();
+    const int height = window.height();
     if (!window.showPicture(found->first, found->second)) {
         log_.write("não consegui mostrar a imagem de " + window.id() + ": " + found->first);
         return;
     }
-    if (!placed_[window.id()]) {
+    // A new size is placed again from the stored position, which keeps the widget on its
+    // monitor, and brings it back to the same spot when it shrinks again.
+    if (!placed_[window.id()] || width != window.width() || height != window.height()) {
         place(window);
     }
     window.present();

@@ -312,6 +312,30 @@ class Interaction(DesktopTest):
         time.sleep(0.5)
         self.assertEqual(self.received_links(), expected)
 
+    def test_the_context_menu_changes_the_size_and_removes_the_widget(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        window, _ = self.shown(widget)
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget), "picture")
+        # The sizes the widget is offered in come first, in order (small, medium, large).
+        self.x.click(x + width // 2, y + height // 2, button=3)
+        time.sleep(0.3)
+        self.x.run("xdotool", "key", "--delay", "100", "Down", "Down", "Return")
+        resized = wait_until(lambda: self.x.geometry(window)[2:] == (364, 170)
+                             and self.x.geometry(window), "the medium widget")
+        # At its stored place, pushed left to stay on the screen.
+        self.assertEqual(resized[:2], (SCREEN[0] - 364, y))
+        saved = json.loads(self.session.placements.read_text())["widgets"]
+        self.assertEqual([w["family"] for w in saved], ["medium"])
+        eventually(lambda: self.assert_shows_picture(widget), "the medium picture")
+
+        # Removal is the last item.
+        self.x.click(x + 30, y + height // 2, button=3)
+        time.sleep(0.3)
+        self.x.run("xdotool", "key", "--delay", "100", "Up", "Return")
+        wait_until(lambda: self.x.window(widget) is None, "the window gone")
+        self.assertEqual(self.session.list(), [])
+        self.assertEqual(self.received_links(), [])  # the menu's clicks open nothing
+
     def test_a_reload_repaints_and_a_restart_keeps_the_moved_place(self):
         first = self.session.place("tavrinel.slot.1", "small")
         second = self.session.place("tavrinel.slot.1", "small")
