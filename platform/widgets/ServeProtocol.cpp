@@ -84,9 +84,12 @@ BundleRequest parseServeRequest(std::string_view line) {
 Json linkMapJSON(const LinkMap& map) {
     Json links = Json::array();
     for (const auto& link : map.links) {
-        links.push_back(
-            Json{{"frame", {link.frame.x, link.frame.y, link.frame.width, link.frame.height}},
-                 {"url", link.url}});
+        Json entry{{"frame", {link.frame.x, link.frame.y, link.frame.width, link.frame.height}},
+                   {"url", link.url}};
+        if (!link.title.empty()) {
+            entry["title"] = link.title;
+        }
+        links.push_back(std::move(entry));
     }
     return Json{{"size", {map.canvas.width, map.canvas.height}},
                 {"widgetURL", map.widgetURL ? Json(*map.widgetURL) : Json(nullptr)},

@@ -11,7 +11,7 @@ LinkMap linkMapOf(const ui::draw::DisplayList& list) {
     LinkMap map{.canvas = list.canvas, .widgetURL = list.widgetURL, .links = {}};
     for (const auto& command : list.commands) {
         if (const auto* region = std::get_if<ui::draw::LinkRegion>(&command)) {
-            map.links.push_back({region->frame, region->url});
+            map.links.push_back({region->frame, region->url, region->title});
         }
     }
     return map;

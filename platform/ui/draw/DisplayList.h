@@ -85,6 +85,7 @@ struct PopOpacity {};
 struct LinkRegion {
     Rect frame;
     std::string url;
+    std::string title;  // what the link says (its texts, else its symbol), for screen readers
 };
 
 using Command = std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip,

@@ -24,6 +24,29 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+void collectTexts(const PlacedView& view, std::string& texts, std::string& symbol) {
+    if (view.text && !view.text->string.empty()) {
+        texts += (texts.empty() ? "" : " ") + view.text->string;
+    }
+    if (view.symbol && symbol.empty()) {
+        symbol = view.symbol->systemName;
+    }
+    for (const auto& child : view.children) {
+        if (child.role == PlacedView::Role::content) {
+            collectTexts(child, texts, symbol);
+        }
+    }
+}
+
+// What a screen reader says for a link: the texts of its label, else what its symbol shows,
+// which is the first part of the symbol's name ("play" for "play.fill").
+std::string spokenTitle(const PlacedView& link) {
+    std::string texts;
+    std::string symbol;
+    collectTexts(link, texts, symbol);
+    return texts.empty() ? symbol.substr(0, symbol.find('.')) : texts;
+}
+
 Shape toShape(const ShapeDescriptor& descriptor) {
     Shape shape;
     switch (descriptor.kind) {
@@ -83,7 +106,8 @@ class Painter {
                 if (view.url) {
                     Rect region = intersection(view.frame, clickable_.back());
                     if (isDrawable(region)) {
-                        list_.commands.emplace_back(LinkRegion{region, *view.url});
+                        list_.commands.emplace_back(
+                            LinkRegion{region, *view.url, spokenTitle(view)});
                     }
                 }
                 paintChildren(view);

@@ -424,12 +424,12 @@ class Accessibility(DesktopTest):
 
         def listed():
             found = probe()
-            self.assertIn(["push button", "abrir"], found)
+            self.assertIn(["push button", "Abrir"], found)
             return found
         found = eventually(listed, "the widget's buttons on the accessibility bus")
         self.assertIn(["frame", "N Notas"], found)
-        self.assertIn(["push button", "nova"], found)
-        probe(press="nova")
+        self.assertIn(["push button", "Nova"], found)
+        probe(press="Nova")
         wait_until(lambda: session.received_links() == ["tavrinel://widget/notas/nova"],
                    "the pressed button's link")
 

@@ -94,6 +94,26 @@ TEST(DisplayList, LinksAddRegionsBeforeTheirLabelsLimitedByClips) {
     EXPECT_EQ(describe(list), expected);
 }
 
+TEST(DisplayList, LinksAreTitledByTheirTextsElseTheirSymbol) {
+    View tree = VStack(
+        HorizontalAlignment::leading, 0,
+        {Link("x://texts", HStack(std::vector<View>{Text("Abrir"), Text("tudo")})),
+         Link("x://label", Label("Pausar", "pause.fill")),
+         Link("x://symbol", Image::systemName("play.fill")), Link("x://mute", fixed(10, 10))});
+    draw::DisplayList list =
+        draw::makeDisplayList(layoutTree(tree, {200, 200}, Appearance::light, measurer()));
+    std::vector<std::pair<std::string, std::string>> titles;
+    for (const auto& command : list.commands) {
+        if (const auto* link = std::get_if<draw::LinkRegion>(&command)) {
+            titles.emplace_back(link->url, link->title);
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::pair<std::string, std::string>>{{"x://texts", "Abrir tudo"},
+                                                                        {"x://label", "Pausar"},
+                                                                        {"x://symbol", "play"},
+                                                                        {"x://mute", ""}}));
+}
+
 TEST(DisplayList, OnlyTheFirstWidgetURLAndContainerBackgroundCount) {
     View tree = Text("a")
                     .widgetURL("x://inner")
