@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -373,6 +374,60 @@ class Interaction(DesktopTest):
         self.session.start(options=[*FAST, "--desktop"])
         self.assertEqual(self.x.geometry(self.shown(first)[0]), moved)
         self.assertEqual(self.x.geometry(self.shown(second)[0]), second_box)
+
+
+@unittest.skipUnless(shutil.which("sway") and shutil.which("grim"),
+                     "no Wayland compositor with layer-shell here (sway, grim)")
+class Wayland(unittest.TestCase):
+    def test_widgets_lie_on_the_compositors_bottom_layer(self):
+        # sway refuses to run as root: a test run as root runs it as nobody.
+        folder = Path(tempfile.mkdtemp(prefix="widgetd-wayland-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        folder.chmod(0o755)
+        runtime = folder / "runtime"
+        runtime.mkdir(mode=0o700)
+        config = folder / "sway.conf"
+        config.write_text("output * bg #%02x%02x%02x solid_color\n" % ROOT)
+        config.chmod(0o644)
+        prefix = []
+        if os.getuid() == 0:
+            os.chown(runtime, 65534, 65534)
+            prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        compositor = subprocess.Popen(
+            [*prefix, "sway", "-c", str(config)],
+            env={**os.environ, "XDG_RUNTIME_DIR": str(runtime), "HOME": str(folder),
+                 "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                 "WLR_RENDERER": "pixman"},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(XServer.stop, compositor)
+        socket = wait_until(lambda: next(runtime.glob("wayland-[0-9]"), None), "sway")
+        shot = folder / "shot.png"
+
+        def screenshot():
+            return subprocess.run(["grim", str(shot)], timeout=20, capture_output=True,
+                                  env={**os.environ, "WAYLAND_DISPLAY": str(socket),
+                                       "XDG_RUNTIME_DIR": str(runtime)}).returncode == 0
+        wait_until(screenshot, "sway taking clients")
+
+        session = Session(self)
+        own_runtime = session.home / "runtime"
+        own_runtime.mkdir(mode=0o700)
+        session.environment.update(WAYLAND_DISPLAY=str(socket), GDK_BACKEND="wayland",
+                                   XDG_RUNTIME_DIR=str(own_runtime), NO_AT_BRIDGE="1")
+        session.start(options=[*FAST, "--desktop"])
+        self.assertIn("Wayland, camada de fundo", session.log())
+        widget = session.place("tavrinel.slot.1", "small")
+        wait_until(lambda: session.picture(widget).exists(), "the picture")
+        picture = Image.of_png(session.picture(widget))
+
+        def on_screen():
+            self.assertTrue(screenshot())
+            screen = Image.of_png(shot)
+            x, y = screen.width - 24 - picture.width, 24
+            self.assertEqual(screen.differences(picture, x, y, skip_corner=36), 0)
+            self.assertEqual(screen.pixel(x + 1, y + 1), ROOT)
+            self.assertEqual(screen.pixel(x - 1, y + 50), ROOT)
+        eventually(on_screen, "the widget at the top-right corner")
 
 
 ACCESSIBILITY_PROBE = """
