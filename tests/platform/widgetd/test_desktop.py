@@ -249,6 +249,20 @@ class Windows(DesktopTest):
                 self.assertTrue(x1 >= x2 + w2 or x2 >= x1 + w1 or y1 >= y2 + h2 or y2 >= y1 + h1)
                 self.doCleanups()
 
+    def test_a_compositor_starting_later_gives_the_windows_transparency(self):
+        self.start()
+        widget = self.session.place("tavrinel.slot.1", "small")
+
+        def depth():
+            window = self.x.window(widget)
+            self.assertIsNotNone(window)
+            return self.x.run("xwininfo", "-id", window).split("Depth:")[1].split()[0]
+        self.assertEqual(eventually(depth, "the window"), "24")
+        self.x.spawn(["xcompmgr"])
+        wait_until(self.x.composited, "xcompmgr")
+        eventually(lambda: self.assertEqual(depth(), "32"), "a window with an alpha channel")
+        eventually(lambda: self.assert_shows_picture(widget), "the picture on screen")
+
     def test_a_normal_window_kept_below_on_request(self):
         self.start(options=["--desktop-layer", "below"])
         window, _ = self.shown(self.session.place("tavrinel.slot.1", "small"))
