@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-command cost of the widget extension as widgets/index.json grows: `timeline
-# tavrinel.slot.1` and `configurations` against indexes of 8, 1 000, 10 000 and 100 000 plugin
+# tavrinel.slot.1`, `configurations` and `validate --json` (which reports every entry that has
+# no slot, so its output grows with the index too) against indexes of 8, 1 000, 10 000 and 100 000 plugin
 # entries. Each figure is the best of several runs of a fresh process, given as a ratio to the
 # smallest index of the same run, beside the ratio of the file sizes; the cost per megabyte
 # above the smallest case shows whether the growth stays linear in the file's size. The eight
@@ -28,7 +29,7 @@ extension, home, group, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.ar
 container = os.path.join(home, "group-containers", group)
 widgets = os.path.join(container, "widgets")
 environment = dict(os.environ, XDG_DATA_HOME=home)
-commands = [["timeline", "tavrinel.slot.1"], ["configurations"]]
+commands = [["timeline", "tavrinel.slot.1"], ["configurations"], ["validate", "--json"]]
 
 def write_index(entries):
     shutil.rmtree(container, ignore_errors=True)
@@ -60,6 +61,8 @@ def check(arguments, output):
     answer = json.loads(output)
     if arguments[0] == "timeline":
         assert answer["entries"][0]["content"]["title"] == "Um", answer
+    elif arguments[0] == "validate":
+        assert answer["slots"][7]["plugin"] == "slot-8", answer["slots"][7]
     else:
         assert answer[7]["displayName"] == "🧩 Slot 8", answer[7]
 

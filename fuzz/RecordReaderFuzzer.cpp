@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the record readers. Beyond "no crash, no leak, no undefined
-// behaviour", every record that reads must write, and what is written must read back the same.
+// behaviour", every record that reads must write, and what is written must read back the same;
+// the readers that say why must take exactly what the quiet ones take, and give a reason for
+// every refusal.
 
 #include "store/JsonSyntax.h"
 #include "store/RecordReader.h"
@@ -38,5 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(again.has_value());
         require(tavrinel::writeWidgetContent(*again) == text);
     }
+
+    tavrinel::ReadFault why;
+    require(tavrinel::readIndex(bytes, why).has_value() == tavrinel::readIndex(bytes).has_value());
+    require(tavrinel::readIndex(bytes).has_value() || !why.message.empty());
+    require(tavrinel::readWidgetContent(bytes, why).has_value() ==
+            tavrinel::readWidgetContent(bytes).has_value());
+    require(tavrinel::readWidgetContent(bytes).has_value() || !why.message.empty());
     return 0;
 }

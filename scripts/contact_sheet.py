@@ -8,7 +8,8 @@ configuration:
     then the download after the extension performed its pause action, then every widget after
     the host ended.
 
-Standard library only. usage: contact_sheet.py --bundle APP --examples-home DIR --group ID --out DIR
+Standard library only.
+usage: contact_sheet.py --bundle APP --examples-home DIR --group ID --out DIR [--road DIR]
 """
 
 import argparse
@@ -180,6 +181,39 @@ def host_road(bundle, group, out):
         return [published, acted, ended]
 
 
+class RoadSection:
+    """widgetd's pictures of the placed widgets, before and after the click (road.json)."""
+
+    def __init__(self, folder):
+        self.record = json.loads((folder / "road.json").read_text(encoding="utf-8"))
+        self.folder = folder
+        clicked = self.record["clicked"]
+        self.title = "The road through widgetd: a click reaches the running host"
+        self.notes = [
+            f"widgetd click at {clicked['point'][0]:g}, {clicked['point'][1]:g} opened "
+            f"{clicked['opened']}; the desktop sent it to the running host over the session "
+            "bus, the host acted, republished and reloaded through the control library, and "
+            "widgetd drew the widget anew. Its buttons before: "
+            f"{', '.join(self.record['linksBefore'])}; after: "
+            f"{', '.join(self.record['linksAfter'])}.",
+            "The host's log:\n" + self.record["hostLog"]]
+        self.rows = []
+
+    def html(self, sheet_folder):
+        parts = ['<div class="grid light road">']
+        for moment in ("before", "after"):
+            for widget in self.record["widgets"]:
+                width, height = SIZES[widget["family"]]
+                source = (self.folder / widget[moment]).relative_to(sheet_folder).as_posix()
+                clicked = " (clicked)" if widget["id"] == self.record["clicked"]["widget"] else ""
+                parts.append(f'<figure><img src="{html.escape(source)}" width="{width}" '
+                             f'height="{height}" alt="{html.escape(widget["kind"])} {moment}">'
+                             f'<figcaption class="caption">{html.escape(widget["kind"])} '
+                             f'{moment}{clicked}</figcaption></figure>')
+        parts.append("</div>")
+        return "".join(parts)
+
+
 STYLE = """
 body { font: 14px/1.4 Inter, system-ui, sans-serif; margin: 24px; background: #f4f5f8; color: #1b1d24; }
 h1 { font-size: 22px; } h2 { font-size: 18px; margin-top: 40px; border-bottom: 1px solid #ccd; }
@@ -199,6 +233,8 @@ figure img { display: block; border-radius: 16px; }
 figure.off img { opacity: 0.35; }
 figure.off figcaption { position: absolute; top: 6px; right: 6px; font-size: 11px;
         background: #b3261e; color: white; padding: 1px 6px; border-radius: 6px; }
+.grid.road { grid-template-columns: repeat(4, 364px); }
+figcaption.caption { font-size: 12px; color: #445; margin-top: 4px; }
 pre { background: #fff; padding: 8px; border-radius: 6px; font-size: 12px; white-space: pre-wrap; }
 """
 
@@ -244,6 +280,8 @@ def write_sheet(sections, out):
             body.append(f"<{tag}>{html.escape(note)}</{tag}>")
         for configuration, files in section.rows:
             body.append(slot_html(configuration, files, out))
+        if isinstance(section, RoadSection):
+            body.append(section.html(out))
     body.append("</body></html>\n")
     sheet = out / "index.html"
     sheet.write_text("\n".join(body), encoding="utf-8")
@@ -257,6 +295,7 @@ def main():
                         help="a data home whose group container is examples/")
     parser.add_argument("--group", required=True, help="the application group identifier")
     parser.add_argument("--out", type=Path, required=True, help="folder for the sheet and PNGs")
+    parser.add_argument("--road", type=Path, help="the road/ folder of scripts/demo_road.py")
     arguments = parser.parse_args()
 
     out = arguments.out.resolve()
@@ -266,11 +305,15 @@ def main():
         bundle = arguments.bundle.resolve()
         sections = [draw_examples(bundle, arguments.examples_home.resolve(), out)]
         sections += host_road(bundle, arguments.group, out)
+        if arguments.road:
+            sections.append(RoadSection(arguments.road.resolve()))
     except DemoError as error:
         print(f"contact_sheet: {error}", file=sys.stderr)
         return 1
     sheet = write_sheet(sections, out)
     pictures = sum(len(files) for section in sections for _, files in section.rows)
+    if arguments.road:
+        pictures += 2 * len(sections[-1].record["widgets"])
     print(f"{pictures} pictures; contact sheet: {sheet}")
     return 0
 

@@ -1,7 +1,11 @@
 #include "store/detail/JsonDocument.h"
 
 #include "store/JsonSyntax.h"
+#include "store/ReadFault.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -76,13 +80,79 @@ std::optional<std::string> withBigIntegersAsDecimals(std::string_view bytes) {
     return rewritten;
 }
 
+// What a parser's refusal means to the file's author.
+std::string syntaxMessage(simdjson::error_code error) {
+    switch (error) {
+        case simdjson::EMPTY:
+            return "o arquivo está vazio";
+        case simdjson::DEPTH_ERROR:
+            return "o documento tem mais de 64 níveis de aninhamento";
+        case simdjson::UTF8_ERROR:
+            return "o arquivo não está em UTF-8";
+        case simdjson::STRING_ERROR:
+        case simdjson::UNESCAPED_CHARS:
+            return "um texto tem um escape inválido ou um caractere de controle";
+        case simdjson::UNCLOSED_STRING:
+            return "um texto não termina com aspas";
+        case simdjson::NUMBER_ERROR:
+        case simdjson::NUMBER_OUT_OF_RANGE:
+            return "um número é inválido ou grande demais";
+        case simdjson::T_ATOM_ERROR:
+        case simdjson::F_ATOM_ERROR:
+        case simdjson::N_ATOM_ERROR:
+            return "uma palavra não é true, false nem null";
+        case simdjson::CAPACITY:
+        case simdjson::MEMALLOC:
+            return "o arquivo é grande demais";
+        default:
+            return "o arquivo não é JSON válido";
+    }
+}
+
+// Where a document stops being JSON. The readers' parser does not say, so another parser finds
+// the place; it only locates what the readers' parser already refused, and when it finds no
+// fault of its own (the two differ on depth, for one) the place is left unknown.
+void locateSyntaxError(std::string_view bytes, ReadFault& why) {
+    std::size_t offset = 0;
+    try {
+        auto parsed = nlohmann::json::parse(bytes);
+        return;
+    } catch (const nlohmann::json::parse_error& error) {
+        offset = error.byte == 0 ? 0 : std::min(error.byte - 1, bytes.size());
+    } catch (const std::exception&) {
+        return;
+    }
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    why.line = line;
+    why.column = column;
+}
+
+void explain(ReadFault* why, simdjson::error_code error, std::string_view bytes) {
+    if (!why) {
+        return;
+    }
+    why->message = syntaxMessage(error);
+    if (error != simdjson::DEPTH_ERROR && error != simdjson::EMPTY) {
+        locateSyntaxError(bytes, *why);
+    }
+}
+
 }  // namespace
 
 namespace detail {
 
 std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parser,
                                                     const char* bytes, std::size_t size,
-                                                    std::size_t capacity) {
+                                                    std::size_t capacity, ReadFault* why) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (std::string_view(bytes, size).starts_with(byteOrderMark)) {
         bytes += byteOrderMark.size();
@@ -90,6 +160,7 @@ std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parse
         capacity -= byteOrderMark.size();
     }
     if (parser.allocate(size, maxNestingDepth) != simdjson::SUCCESS) {
+        explain(why, simdjson::MEMALLOC, {});
         return std::nullopt;
     }
     simdjson::dom::element root;
@@ -98,17 +169,20 @@ std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parse
     if (error == simdjson::NUMBER_ERROR) {
         auto rewritten = withBigIntegersAsDecimals({bytes, size});
         if (!rewritten) {
+            explain(why, error, {bytes, size});
             return std::nullopt;
         }
         // The document keeps none of its input: the rewritten text may go once it is parsed.
         simdjson::padded_string padded(*rewritten);
         rewritten.reset();
         if (parser.allocate(padded.size(), maxNestingDepth) != simdjson::SUCCESS) {
+            explain(why, simdjson::MEMALLOC, {});
             return std::nullopt;
         }
         error = parser.parse(padded).get(root);
     }
     if (error != simdjson::SUCCESS) {
+        explain(why, error, {bytes, size});
         return std::nullopt;
     }
     return root;

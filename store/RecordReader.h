@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "store/ReadFault.h"
 #include "store/Records.h"
 
 #include <functional>
@@ -35,5 +36,10 @@ std::optional<PluginInfo> readPluginInfo(std::string_view bytes);
 
 std::optional<WidgetContent> readWidgetContent(const foundation::Data& file);
 std::optional<WidgetContent> readWidgetContent(std::string_view bytes);
+
+// The same readings that, when they refuse a file, say why in `why`: the widgets' own rules,
+// for the tools that explain what the widgets will show.
+std::optional<Index> readIndex(std::string_view bytes, ReadFault& why);
+std::optional<WidgetContent> readWidgetContent(std::string_view bytes, ReadFault& why);
 
 }  // namespace tavrinel

@@ -30,6 +30,8 @@ sandbox::Rules extensionSandboxRules(const std::optional<std::filesystem::path>&
         rules.readable.push_back(*groupContainer);
         rules.writable.push_back(*groupContainer / actionsFolder);
     }
+    // Decoders that print about damaged pictures are pointed at /dev/null while they decode.
+    rules.writable.push_back("/dev/null");
     rules.denyNetwork = true;
     return rules;
 }

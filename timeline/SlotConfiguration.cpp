@@ -11,6 +11,8 @@ const std::vector<std::string> defaultSizes{"small", "medium", "large"};
 const std::vector<WidgetFamily> allFamilies{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
                                             WidgetFamily::systemLarge};
 
+}  // namespace
+
 std::optional<WidgetFamily> familyOfSize(const std::string& size) {
     if (size == "small") {
         return WidgetFamily::systemSmall;
@@ -23,8 +25,6 @@ std::optional<WidgetFamily> familyOfSize(const std::string& size) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string displayName(const std::optional<PluginInfo>& info) {
     if (!info) {

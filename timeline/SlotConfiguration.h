@@ -22,6 +22,10 @@ std::string displayName(std::int64_t slot);
 std::string description(const std::optional<PluginInfo>& info);
 std::string description(std::int64_t slot);
 
+// The family a size word names ("small", "medium" or "large", exactly); absent for any other word,
+// which the gallery then leaves out.
+std::optional<widgetkit::WidgetFamily> familyOfSize(const std::string& size);
+
 // The families of the plugin's recognised size names in its order, duplicates kept; all three
 // when it names none; none for an empty slot.
 std::vector<widgetkit::WidgetFamily> families(const std::optional<PluginInfo>& info);

@@ -1,7 +1,25 @@
 #include "intents/Intents.h"
 #include "platform/widgets/BundleMain.h"
+#include "timeline/ExtensionSandbox.h"
 #include "timeline/TavrinelWidgetBundle.h"
+#include "validation/ValidateCommand.h"
+
+#include <array>
+#include <iostream>
+#include <string_view>
 
 int main(int argc, char** argv) {
-    return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry());
+    if (argc > 1 && std::string_view(argv[1]) == "serve") {
+        // Serving, the extension lives on and reads whatever the plugins publish: it confines
+        // itself first, while it is still alone and has read nothing. Quiet when the
+        // confinement holds in full, as an extension should be.
+        auto outcome = tavrinel::sandboxExtension();
+        if (outcome.enforcement != sandbox::Enforcement::full) {
+            std::cerr << "TavrinelWidgets: " << sandbox::describe(outcome) << "\n";
+        }
+    }
+    const std::array<widgetkit::BundleCommand, 1> commands{
+        widgetkit::BundleCommand{"validate", tavrinel::validation::validateCommand}};
+    return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry(),
+                                                           commands);
 }

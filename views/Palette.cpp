@@ -58,19 +58,46 @@ ui::Color adaptive(std::uint32_t light, std::uint32_t dark) {
     });
 }
 
+namespace {
+
+// The one reading of a colour text: its value, or why it has none. The widgets use the value,
+// the validation tools the reason.
+struct ColorText {
+    std::optional<std::int64_t> value;
+    const char* fault = nullptr;
+};
+
+ColorText readColorText(std::string_view hex) {
+    if (foundation::graphemeCount(hex) != 7) {
+        return {std::nullopt, "não tem exatamente 7 caracteres"};
+    }
+    if (hex.front() != '#') {
+        return {std::nullopt, "não começa com \"#\""};
+    }
+    // A "#" that starts a longer character (followed by a combining mark) leaves a non-digit
+    // behind it, which the parser refuses.
+    auto value = parseHexInteger(hex.substr(1));
+    if (!value) {
+        return {std::nullopt, "os seis caracteres depois de \"#\" não são hexadecimais"};
+    }
+    return {value, nullptr};
+}
+
+}  // namespace
+
+std::optional<std::string> colorTextFault(std::string_view hex) {
+    auto read = readColorText(hex);
+    if (read.value) {
+        return std::nullopt;
+    }
+    return std::string(read.fault);
+}
+
 ui::Color colorFromHex(std::optional<std::string_view> hex, const ui::Color& fallback) {
     if (!hex) {
         return fallback;
     }
-    if (foundation::graphemeCount(*hex) != 7) {
-        return fallback;
-    }
-    if (hex->front() != '#') {
-        return fallback;
-    }
-    // A "#" that starts a longer character (followed by a combining mark) leaves a non-digit
-    // behind it, which the parser refuses.
-    auto value = parseHexInteger(hex->substr(1));
+    auto value = readColorText(*hex).value;
     if (!value) {
         return fallback;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The colours every widget layout draws with: five named colours that follow the light or dark
@@ -20,6 +21,10 @@ ui::Color adaptive(std::uint32_t light, std::uint32_t dark);
 // or "-" may stand in place of the first digit; a negative value gives the bytes of its two's
 // complement ("#-00001" is white). The result is fixed: it does not follow the appearance.
 ui::Color colorFromHex(std::optional<std::string_view> hex, const ui::Color& fallback);
+
+// Why colorFromHex does not accept `hex` (in Brazilian Portuguese, for the author of the text);
+// absent when it does.
+std::optional<std::string> colorTextFault(std::string_view hex);
 
 // The palette, each colour created once per process on first use and shared afterwards.
 const ui::Color& cobalt();  // #2747C8 / #8DA4FF: the default accent

@@ -214,20 +214,34 @@ std::int64_t bytesPerSample(VipsBandFormat format) {
 // Whether the picture `header` describes may be decoded at all. A decoder that shrinks while it
 // decodes holds a few rows of the reduced picture, whatever the picture's size; any other holds
 // the picture at full size, whole or in bands, and takes time in proportion to it.
-bool withinDecodeBudget(const PictureLayout& layout, const VipsImage& header) {
+// Absent when it may.
+std::optional<ThumbnailRefusal> decodeBudgetRefusal(const PictureLayout& layout,
+                                                    const VipsImage& header) {
     std::int64_t pixels = std::int64_t{header.Xsize} * header.Ysize;
     if (pixels > maxImagePixels) {
-        return false;
+        return ThumbnailRefusal::tooManyPixels;
     }
     if (layout.shrinksOnLoad) {
-        return true;
+        return std::nullopt;
     }
     std::int64_t perPixel = std::max<std::int64_t>(header.Bands * bytesPerSample(header.BandFmt),
                                                    layout.workingBytesPerPixel);
-    return pixels * perPixel <= maxFullDecodeBytes;
+    if (pixels * perPixel > maxFullDecodeBytes) {
+        return ThumbnailRefusal::beyondDecodeBudget;
+    }
+    return std::nullopt;
 }
 
-std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPixelSize) {
+// Refusals are noted in `why` only when someone asks.
+std::optional<Bitmap> refused(ThumbnailRefusal* why, ThumbnailRefusal refusal) {
+    if (why) {
+        *why = refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPixelSize,
+                             ThumbnailRefusal* why) {
     PictureLayout layout =
         inspectPicture([&file](void* buffer, std::int64_t size,
                                std::int64_t offset) { return file.readAt(buffer, size, offset); },
@@ -236,7 +250,7 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
 
     Ref<VipsSourceCustom> custom(vips, vips.sourceCustomNew());
     if (!custom) {
-        return std::nullopt;
+        return refused(why, ThumbnailRefusal::unreadable);
     }
     vips.signalConnectData(custom.get(), "read", G_CALLBACK(ImageFile::read), &file, nullptr,
                            GConnectFlags{});
@@ -250,8 +264,11 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
     bool hasProfile = false;
     {
         Ref<VipsImage> header(vips, vips.imageNewFromSource(source, "", nullptr));
-        if (!header || !withinDecodeBudget(layout, *header.get())) {
-            return std::nullopt;
+        if (!header) {
+            return refused(why, ThumbnailRefusal::notAPicture);
+        }
+        if (auto refusal = decodeBudgetRefusal(layout, *header.get())) {
+            return refused(why, *refusal);
         }
         hasProfile = vips.imageGetTypeof(header.get(), VIPS_META_ICC_NAME) != 0;
     }
@@ -273,7 +290,7 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
             : vips.thumbnailSource(source, image.out(), box, "height", box, "size", VIPS_SIZE_DOWN,
                                    "option_string", failOn, nullptr);
     if (failed != 0 || !toSrgb(vips, image)) {
-        return std::nullopt;
+        return refused(why, ThumbnailRefusal::damaged);
     }
 
     // The pixels are computed here, inside the call: libvips is lazy, and a damaged file often
@@ -290,21 +307,22 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
         vips, vips.imageNewFromMemory(bitmap.pixels.data(), bitmap.pixels.size(), bitmap.width,
                                       bitmap.height, channels, VIPS_FORMAT_UCHAR));
     if (!target || vips.imageWrite(image.get(), target.get()) != 0) {
-        return std::nullopt;
+        return refused(why, ThumbnailRefusal::damaged);
     }
     convertToPremultipliedArgb(bitmap, channels);
     return bitmap;
 }
 
-std::optional<Bitmap> thumbnailOfOpenFile(ImageFile& image, int maxPixelSize) {
+std::optional<Bitmap> thumbnailOfOpenFile(ImageFile& image, int maxPixelSize,
+                                          ThumbnailRefusal* why = nullptr) {
     // Some decoders print about damaged files straight to standard error, past libvips' log
     // (dav1d, under libheif, on a damaged AVIF); a bad picture is an ordinary event here.
     QuietStandardError quiet;
     const VipsRuntime* vips = vipsRuntime();
     if (vips == nullptr) {
-        return std::nullopt;
+        return refused(why, ThumbnailRefusal::unreadable);
     }
-    std::optional<Bitmap> bitmap = decode(*vips, image, maxPixelSize);
+    std::optional<Bitmap> bitmap = decode(*vips, image, maxPixelSize, why);
     if (!bitmap) {
         // libvips keeps error messages in a process-wide buffer; nobody reads them.
         vips->errorClear();
@@ -336,6 +354,15 @@ std::optional<Bitmap> thumbnail(int fd, int maxPixelSize) {
         return std::nullopt;
     }
     return thumbnailOfOpenFile(image, maxPixelSize);
+}
+
+std::optional<Bitmap> thumbnail(int fd, int maxPixelSize, ThumbnailRefusal& why) {
+    ImageFile image;
+    if (fd < 0 || maxPixelSize < 1 || !image.adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        why = ThumbnailRefusal::unreadable;
+        return std::nullopt;
+    }
+    return thumbnailOfOpenFile(image, maxPixelSize, &why);
 }
 
 }  // namespace imaging

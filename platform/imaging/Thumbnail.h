@@ -63,4 +63,18 @@ std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixelS
 // up again. The descriptor stays open and its offset does not matter.
 std::optional<Bitmap> thumbnail(int fd, int maxPixelSize);
 
+// Why a thumbnail was refused, for tools that explain it; the thumbnail functions above stay
+// silent.
+enum class ThumbnailRefusal {
+    unreadable,          // not a file that can be read, or no decoder could start
+    notAPicture,         // no header of a format read here: text, an unknown or untrusted format
+    tooManyPixels,       // the first image declares more than maxImagePixels
+    beyondDecodeBudget,  // it must be decoded at full size and would take more than
+                         // maxFullDecodeBytes
+    damaged,             // the header was read but the pixels could not be: truncated or corrupt
+};
+
+// The same as thumbnail(fd, maxPixelSize), saying in `why` what refused it when it gives nothing.
+std::optional<Bitmap> thumbnail(int fd, int maxPixelSize, ThumbnailRefusal& why);
+
 }  // namespace imaging

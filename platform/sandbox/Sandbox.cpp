@@ -1,6 +1,7 @@
 #include "platform/sandbox/Sandbox.h"
 
 #include "platform/sandbox/Landlock.h"
+#include "platform/sandbox/LeakChecker.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,6 +81,13 @@ Outcome confine(const Rules& rules, int version) {
         if (!allow(*ruleset, path, readAccess & handledFileSystem)) {
             outcome.skipped.push_back(path);
         }
+    }
+    // Granted quietly: a leak-checked build's own needs are no part of the rules.
+    for (const auto& path : leakCheckerReadablePaths()) {
+        (void)allow(*ruleset, path, readAccess & handledFileSystem);
+    }
+    for (const auto& path : leakCheckerExecutables()) {
+        (void)allow(*ruleset, path, (readAccess | landlock::execute) & handledFileSystem);
     }
     for (const auto& path : rules.writable) {
         if (!allow(*ruleset, path, writeAccess & handledFileSystem)) {

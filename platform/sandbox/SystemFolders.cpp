@@ -1,5 +1,10 @@
 #include "platform/sandbox/SystemFolders.h"
 
+#include "platform/sandbox/LeakChecker.h"
+
+#include <cstdlib>
+#include <string_view>
+
 namespace sandbox {
 
 std::vector<std::filesystem::path> systemReadableFolders() {
@@ -19,6 +24,49 @@ std::vector<std::filesystem::path> systemReadableFolders() {
         "/etc/fonts",
         "/var/cache/fontconfig",
     };
+}
+
+std::vector<std::filesystem::path> leakCheckerReadablePaths() {
+#ifdef SANDBOX_LEAK_CHECKED
+    // /proc/self is resolved when the rule is made: it holds this process's folder, no other's.
+    std::vector<std::filesystem::path> paths{"/proc/self"};
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* options = std::getenv(variable);
+        std::string_view rest = options ? options : "";
+        while (!rest.empty()) {
+            auto end = rest.find_first_of(": ");
+            std::string_view option = rest.substr(0, end);
+            constexpr std::string_view key = "suppressions=";
+            if (option.starts_with(key) && option.size() > key.size()) {
+                paths.emplace_back(option.substr(key.size()));
+            }
+            rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+        }
+    }
+    return paths;
+#else
+    return {};
+#endif
+}
+
+std::vector<std::filesystem::path> leakCheckerExecutables() {
+#ifdef SANDBOX_LEAK_CHECKED
+    std::error_code error;
+    if (const char* named = std::getenv("ASAN_SYMBOLIZER_PATH"); named && *named) {
+        return {std::filesystem::canonical(named, error)};
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        auto end = rest.find(':');
+        auto candidate = std::filesystem::path(rest.substr(0, end)) / "llvm-symbolizer";
+        if (auto resolved = std::filesystem::canonical(candidate, error); !error) {
+            return {resolved};
+        }
+        rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+    }
+#endif
+    return {};
 }
 
 }  // namespace sandbox

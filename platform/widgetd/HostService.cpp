@@ -28,7 +28,10 @@ std::string text(GVariant* parameters, gsize index) {
 }  // namespace
 
 HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
-    : log_(log), loop_(loop) {
+    : log_(log),
+      loop_(loop),
+      ownAppearance_(desktop::appearanceNamed(options.rendering.appearance)
+                         .value_or(desktop::Appearance::light)) {
     introspection_ = g_dbus_node_info_new_for_xml(introspectionXML, nullptr);
     WidgetHost::Events events{
         .pictureChanged =
@@ -47,6 +50,8 @@ HostService::~HostService() {
     if (ownerId_) {
         g_bus_unown_name(ownerId_);
     }
+    // Its reports reach the host: it goes first.
+    desktopAppearance_.reset();
     host_.reset();
     g_clear_object(&connection_);
     if (introspection_) {
@@ -55,10 +60,42 @@ HostService::~HostService() {
 }
 
 void HostService::start() {
+    followDesktop();
     host_->start();
     ownerId_ = g_bus_own_name(G_BUS_TYPE_SESSION, busName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                               &HostService::onBusAcquired, &HostService::onNameAcquired,
                               &HostService::onNameLost, this, nullptr);
+}
+
+void HostService::followDesktop() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        // Owning the name fails the same way and says so; the host's own setting stands.
+        g_clear_error(&error);
+        return;
+    }
+    auto follow = [this](desktop::Appearance appearance, desktop::AppearanceSource source) {
+        drawIn(appearance, source);
+    };
+    desktopAppearance_ = std::make_unique<desktop::DesktopAppearance>(
+        bus, ownAppearance_,
+        desktop::DesktopAppearance::Events{.settled = follow, .changed = follow});
+    g_object_unref(bus);
+    // The best guess until the portal answers, so that the first pictures are usually right.
+    auto guess = desktopAppearance_->current();
+    (void)host_->setAppearance(std::string(desktop::appearanceName(guess.appearance)));
+}
+
+std::string HostService::desktopAppearance() const {
+    return std::string(desktop::appearanceName(
+        desktopAppearance_ ? desktopAppearance_->current().appearance : ownAppearance_));
+}
+
+void HostService::drawIn(desktop::Appearance appearance, desktop::AppearanceSource source) {
+    log_.write("aparência " + std::string(desktop::appearanceName(appearance)) + " (" +
+               std::string(desktop::appearanceSourceName(source)) + ")");
+    (void)host_->setAppearance(std::string(desktop::appearanceName(appearance)));
 }
 
 void HostService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer data) {
@@ -82,6 +119,9 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
     auto* self = static_cast<HostService*>(data);
     self->owned_ = true;
     self->log_.write(std::string("atendendo em ") + name);
+    if (self->serving_) {
+        self->serving_();
+    }
 }
 
 void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {
@@ -173,7 +213,21 @@ void HostService::call(const std::string& method, GVariant* parameters,
             returnError(invocation, std::get<HostError>(picture));
         }
     } else if (method == "SetAppearance") {
-        returnNothing(invocation, host.setAppearance(text(parameters, 0)));
+        // The host's own setting: it shows only where the desktop has no preference.
+        std::string name = text(parameters, 0);
+        auto appearance = desktop::appearanceNamed(name);
+        if (!appearance) {
+            returnError(invocation, HostError{"InvalidArgument", "aparência desconhecida: " + name +
+                                                                     " (light ou dark)"});
+            return;
+        }
+        ownAppearance_ = *appearance;
+        if (desktopAppearance_) {
+            desktopAppearance_->setFallback(*appearance);
+        } else {
+            (void)host.setAppearance(name);
+        }
+        returnNothing(invocation, std::nullopt);
     } else if (method == "SetScale") {
         guint32 scale = 0;
         g_variant_get(parameters, "(u)", &scale);

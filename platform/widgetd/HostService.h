@@ -1,15 +1,19 @@
 #pragma once
 
+#include "platform/desktopsettings/DesktopAppearance.h"
 #include "platform/widgetd/WidgetHost.h"
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 
 namespace widgetd {
 
 // The host on the session bus: owns the bus name, exports the object, turns method calls into
-// WidgetHost requests and its events into signals.
+// WidgetHost requests and its events into signals. The widgets are drawn in the appearance the
+// desktop asks for; the host's own setting (--appearance, SetAppearance) decides only where the
+// desktop has no preference.
 class HostService {
   public:
     HostService(HostOptions options, HostLog& log, GMainLoop* loop);
@@ -22,6 +26,11 @@ class HostService {
     void start();
     bool failed() const { return failed_; }
     WidgetHost& host() { return *host_; }
+    // What the desktop asks for now, else the host's own setting: "light" or "dark".
+    std::string desktopAppearance() const;
+    // Called once the bus name is ours, so that what else the host offers starts only in the
+    // one host that serves.
+    void whenServing(std::function<void()> serving) { serving_ = std::move(serving); }
 
   private:
     static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
@@ -36,17 +45,22 @@ class HostService {
                                    const gchar* propertyName, GError** error, gpointer self);
 
     void call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
+    void followDesktop();
+    void drawIn(desktop::Appearance appearance, desktop::AppearanceSource source);
     void emit(const char* signal, GVariant* parameters);
 
     HostLog& log_;
     GMainLoop* loop_;
     std::unique_ptr<WidgetHost> host_;
+    desktop::Appearance ownAppearance_;
+    std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
     GDBusNodeInfo* introspection_ = nullptr;
     GDBusConnection* connection_ = nullptr;
     guint ownerId_ = 0;
     guint registrationId_ = 0;
     bool owned_ = false;
     bool failed_ = false;
+    std::function<void()> serving_;
 };
 
 }  // namespace widgetd

@@ -116,6 +116,24 @@ bool WidgetHost::savePlacements() {
     return false;
 }
 
+void WidgetHost::notifyPicture(const std::string& id, const std::string& picture) {
+    if (events_.pictureChanged) {
+        events_.pictureChanged(id, picture);
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->pictureChanged(id);
+    }
+}
+
+void WidgetHost::notifyPlacements() {
+    if (events_.placementsChanged) {
+        events_.placementsChanged();
+    }
+    for (auto* observer : std::vector(observers_)) {
+        observer->placementsChanged();
+    }
+}
+
 void WidgetHost::place(const std::string& kind, const std::string& family, PlaceAnswer answer) {
     if (!isFamilyName(family)) {
         answer(HostError{"InvalidFamily",
@@ -163,7 +181,7 @@ void WidgetHost::answerPlaces() {
         request.answer(placement.id);
     }
     if (placed) {
-        notifyPlacementsChanged();
+        notifyPlacements();
         requestRound();
     }
 }
@@ -185,7 +203,7 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     std::filesystem::remove(picturePath(options_.pictures, id), ignored);
     std::filesystem::remove(linksPath(options_.pictures, id), ignored);
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
-    notifyPlacementsChanged();
+    notifyPlacements();
     rearmWake();
     return std::nullopt;
 }
@@ -216,7 +234,7 @@ std::optional<HostError> WidgetHost::setFamily(const std::string& id, const std:
         widget->needsTimeline = true;
     }
     log_.write("widget " + id + " agora " + family);
-    notifyPlacementsChanged();
+    notifyPlacements();
     requestRound();
     return std::nullopt;
 }
@@ -265,24 +283,6 @@ std::optional<HostError> WidgetHost::setPosition(const std::string& id,
         widget->placement.position = position;
     }
     return std::nullopt;
-}
-
-void WidgetHost::notifyPictureChanged(const std::string& id, const std::string& picture) {
-    if (events_.pictureChanged) {
-        events_.pictureChanged(id, picture);
-    }
-    for (auto* observer : std::vector(observers_)) {
-        observer->widgetPictureChanged(id);
-    }
-}
-
-void WidgetHost::notifyPlacementsChanged() {
-    if (events_.placementsChanged) {
-        events_.placementsChanged();
-    }
-    for (auto* observer : std::vector(observers_)) {
-        observer->widgetPlacementsChanged();
-    }
 }
 
 void WidgetHost::reloadKind(const std::string& kind) {
@@ -494,7 +494,7 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         widget->shown = job.shown;
         widget->links = std::move(job.links);
         widget->drawn = true;
-        notifyPictureChanged(job.id, job.picture.string());
+        notifyPicture(job.id, job.picture.string());
     }
     log_.write("rodada " + std::to_string(rounds_) + ": " +
                std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +

@@ -38,15 +38,14 @@ struct HostError {
     std::string message;
 };
 
-// Told of what a program showing the widgets must follow, on the main loop, after the host's
-// own events.
+// Further watchers of the host's changes (the HTTP page, the desktop windows), told on the main
+// loop after the Events given at construction. Registered watchers must outlive their
+// registration.
 class WidgetHostObserver {
   public:
-    virtual void widgetPictureChanged(const std::string& id) = 0;
-    virtual void widgetPlacementsChanged() = 0;
-
-  protected:
-    ~WidgetHostObserver() = default;
+    virtual ~WidgetHostObserver() = default;
+    virtual void pictureChanged(const std::string& id) = 0;
+    virtual void placementsChanged() = 0;
 };
 
 // The widget host on the main loop: the placed widgets, their timelines and pictures, and the
@@ -92,9 +91,12 @@ class WidgetHost {
     std::optional<HostError> setScale(unsigned scale);
 
     const ExtensionProcess& extension() const { return extension_; }
+    const RenderSettings& rendering() const { return options_.rendering; }
+    // The extension's gallery (its `configurations` answer); absent until asked and answered.
+    const std::optional<nlohmann::json>& configurations() const { return configurations_; }
 
-    void addObserver(WidgetHostObserver* observer) { observers_.push_back(observer); }
-    void removeObserver(WidgetHostObserver* observer) { std::erase(observers_, observer); }
+    void addObserver(WidgetHostObserver& observer) { observers_.push_back(&observer); }
+    void removeObserver(WidgetHostObserver& observer) { std::erase(observers_, &observer); }
 
   private:
     struct Widget {
@@ -125,8 +127,8 @@ class WidgetHost {
     void scheduleIdleExit();
     bool hasWork() const;
     bool savePlacements();
-    void notifyPictureChanged(const std::string& id, const std::string& picture);
-    void notifyPlacementsChanged();
+    void notifyPicture(const std::string& id, const std::string& picture);
+    void notifyPlacements();
 
     static gboolean onCoalesced(gpointer host);
     static gboolean onRoundDone(gpointer host);

@@ -3,12 +3,16 @@
 #include "platform/widgetd/HostService.h"
 #include "platform/widgetd/ServeOptions.h"
 #include "platform/widgetd/desktop/DesktopFront.h"
+#include "platform/widgetd/http/AccessToken.h"
+#include "platform/widgetd/http/PageServer.h"
 
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +22,8 @@ namespace {
 constexpr char usageText[] =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]]\n"
+    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
+    "     widgetd open [--browser]\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
     "     widgetd list\n"
@@ -36,7 +41,56 @@ gboolean quit(gpointer loop) {
     return G_SOURCE_CONTINUE;
 }
 
-int serve(std::span<const std::string> arguments, const std::filesystem::path& executable) {
+// The page's address with its token, as `serve --http` left it; opened in the user's browser
+// when asked.
+int openPage(std::span<const std::string> arguments) {
+    const bool browser = arguments.size() == 1 && arguments[0] == "--browser";
+    if (!arguments.empty() && !browser) {
+        std::cerr << usageText;
+        return 2;
+    }
+    auto address = widgetd::http::readAddressFile(widgetd::http::addressFilePath());
+    if (!address) {
+        std::cerr << "widgetd: a página não está no ar; inicie-a com: widgetd serve --http\n";
+        return 1;
+    }
+    std::cout << address->url() << "\n";
+    if (browser) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(address->url().c_str(), nullptr, &error)) {
+            std::cerr << "widgetd: não consegui abrir o navegador: " << error->message << "\n";
+            g_clear_error(&error);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The page server, listening, its address written where `widgetd open` finds it.
+std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& service,
+                                                     widgetd::HostLog& log,
+                                                     const std::string& extension,
+                                                     const std::filesystem::path& addressFile) {
+    auto token = widgetd::http::newAccessToken();
+    if (!token) {
+        throw widgetd::http::PageServerError("sem números aleatórios para o token");
+    }
+    auto page = std::make_unique<widgetd::http::PageServer>(
+        service.host(), log,
+        widgetd::http::PageServer::Options{
+            .token = *token,
+            .systemAppearance = [&service] { return service.desktopAppearance(); },
+            .extension = extension});
+    const unsigned port = page->listen();
+    if (!widgetd::http::writeAddressFile(addressFile, {port, *token})) {
+        throw widgetd::http::PageServerError("não consegui gravar " + addressFile.string());
+    }
+    return page;
+}
+
+int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
+    std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
+    const bool http = std::erase(arguments, std::string("--http")) > 0;
     widgetd::HostOptions options;
     widgetd::desktop::DesktopOptions desktopOptions;
     try {
@@ -53,8 +107,25 @@ int serve(std::span<const std::string> arguments, const std::filesystem::path& e
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(SIGINT, &quit, loop);
     int status = 0;
+    const std::string extension = options.extension;
+    const auto addressFile = widgetd::http::addressFilePath();
     {
         widgetd::HostService service(std::move(options), log, loop);
+        std::unique_ptr<widgetd::http::PageServer> page;
+        bool pageFailed = false;
+        if (http) {
+            service.whenServing([&] {
+                try {
+                    page = startPage(service, log, extension, addressFile);
+                } catch (const widgetd::http::PageServerError& error) {
+                    page.reset();
+                    log.write(error.what());
+                    std::cerr << "widgetd: " << error.what() << "\n";
+                    pageFailed = true;
+                    g_main_loop_quit(loop);
+                }
+            });
+        }
         std::optional<widgetd::desktop::DesktopFront> desktop;
         try {
             service.start();
@@ -67,11 +138,15 @@ int serve(std::span<const std::string> arguments, const std::filesystem::path& e
             }
             if (status == 0) {
                 g_main_loop_run(loop);
-                status = service.failed() ? 1 : 0;
+                status = service.failed() || pageFailed ? 1 : 0;
             }
         } catch (const widgetd::PlacementsError& error) {
             log.write(error.what());
             status = 1;
+        }
+        if (page) {
+            std::error_code ignored;
+            std::filesystem::remove(addressFile, ignored);
         }
     }
     log.write("encerrado");
@@ -91,6 +166,9 @@ int main(int argc, char** argv) {
     std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "serve") {
         return serve(rest, ownPath(argv[0]));
+    }
+    if (command == "open") {
+        return openPage(rest);
     }
     if (command == "place" || command == "remove" || command == "list" || command == "click" ||
         command == "reload") {

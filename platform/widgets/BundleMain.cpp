@@ -179,9 +179,15 @@ BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& re
 }
 
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+               std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+               std::span<const BundleCommand> commands) {
     if (intents && !arguments.empty() && arguments[0] == "perform") {
         return perform(*intents, arguments.subspan(1), err);
+    }
+    for (const auto& command : commands) {
+        if (!arguments.empty() && arguments[0] == command.name) {
+            return command.run(arguments.subspan(1), out, err);
+        }
     }
     if (!arguments.empty() && arguments[0] == "serve") {
         if (arguments.size() > 1) {
@@ -210,9 +216,9 @@ int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* i
 }
 
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
-               char** argv) {
+               char** argv, std::span<const BundleCommand> commands) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return bundleMain(body, intents, arguments, std::cout, std::cerr);
+    return bundleMain(body, intents, arguments, std::cout, std::cerr, commands);
 }
 
 }  // namespace widgetkit

@@ -29,6 +29,15 @@ struct BundleAnswer {
     std::optional<RenderedWidget> picture;
 };
 
+// A command of the extension's own, beside the system's requests, for people and tools rather
+// than for the system: it gets the words after its name, answers on `out` and `err`, and returns
+// the exit status.
+struct BundleCommand {
+    std::string name;
+    std::function<int(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)>
+        run;
+};
+
 // Answers one parsed request; every way of asking the extension comes through here. Throws
 // UsageError when the request names what the bundle does not offer, and std::exception when it
 // cannot be carried out.
@@ -37,18 +46,22 @@ BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& re
 // The extension's entry point: answers the system's requests, given as one-shot commands
 // (`timeline <kind>`, `snapshot <kind> [--preview]`, `placeholder <kind>`, each with an optional
 // `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
-// `intents`), or as a stream of requests after `serve` (see ServeLoop.h). Prints compact JSON on
-// `out` and returns 0; a bad request prints one line on `err` and returns 2.
+// `intents`), or as a stream of requests after `serve` (see ServeLoop.h); or runs one of the
+// bundle's own `commands` named by the first word. Prints compact JSON on `out` and returns 0; a
+// bad request prints one line on `err` and returns 2.
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+               std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+               std::span<const BundleCommand> commands = {});
 
 int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
-               char** argv);
+               char** argv, std::span<const BundleCommand> commands = {});
 
-// main() for a widget bundle type with a `body()` member, and the extension's intents.
+// main() for a widget bundle type with a `body()` member, the extension's intents and its own
+// commands.
 template <typename Bundle>
-int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr) {
-    return bundleMain([] { return Bundle{}.body(); }, intents, argc, argv);
+int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr,
+         std::span<const BundleCommand> commands = {}) {
+    return bundleMain([] { return Bundle{}.body(); }, intents, argc, argv, commands);
 }
 
 }  // namespace widgetkit

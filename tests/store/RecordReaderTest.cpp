@@ -37,6 +37,60 @@ TEST(RecordReader, RejectsEveryBadFixture) {
     EXPECT_GT(checked, 0) << "no fixtures found under " << badFiles;
 }
 
+// The readers that say why refuse exactly what the quiet ones refuse, and always give a reason.
+TEST(RecordReader, EveryRefusalHasAReason) {
+    for (const char* kind : {"index", "content"}) {
+        for (const auto& entry : fs::directory_iterator(badFiles / kind)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            const std::string bytes = testsupport::readFile(entry.path());
+            ReadFault why;
+            const bool read = std::string_view(kind) == "index"
+                                  ? readIndex(bytes, why).has_value()
+                                  : readWidgetContent(bytes, why).has_value();
+            EXPECT_FALSE(read);
+            EXPECT_FALSE(why.message.empty());
+        }
+    }
+}
+
+TEST(RecordReader, SaysWhereAndWhy) {
+    struct Case {
+        const char* json;
+        const char* pointer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([])", "", "[] não é um objeto"},
+        {R"({"plugins":[{"id":"a","name":"A"},{"id":"b","name":null}]})", "/plugins/1/name",
+         "o membro obrigatório \"name\" é null"},
+        {R"({"plugins":[{"id":"a","name":"A","slot":-9223372036854775809}]})", "/plugins/0/slot",
+         "-9.223372036854776e+18 está fora do intervalo de inteiros de 64 bits"},
+        {R"({"plugins":[{"id":"a","name":"A","slot":18446744073709551615}]})", "/plugins/0/slot",
+         "18446744073709551615 está fora do intervalo de inteiros de 64 bits"},
+        {R"({"plugins":[{"id":"a","name":"A","sizes":["small",{"long":")"
+         R"(aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}]}]})",
+         "/plugins/0/sizes/1", "{\"long\":\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa… não é um texto"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        ReadFault why;
+        EXPECT_FALSE(readIndex(c.json, why));
+        EXPECT_EQ(why.pointer, c.pointer);
+        EXPECT_EQ(why.message, c.message);
+        EXPECT_FALSE(why.line);
+    }
+
+    ReadFault why;
+    EXPECT_FALSE(readWidgetContent("{\"plugin\": \"a\",\n  \"title\": tru}", why));
+    EXPECT_EQ(why.message, "uma palavra não é true, false nem null");
+    EXPECT_EQ(why.line, 2u);
+    EXPECT_EQ(why.column, 15u);  // where the word stops making sense
+
+    // A fault found once does not stay: the next reading starts afresh.
+    EXPECT_TRUE(readWidgetContent(R"({"plugin":"a"})", why));
+    EXPECT_EQ(why.message, "");
+}
+
 TEST(RecordReader, ReadsTheWorkedExample) {
     auto index = readIndex(R"({"plugins":[
         {"id":"clima","slot":1,"name":"Clima","icon":"☀️","sizes":["small","medium"]},

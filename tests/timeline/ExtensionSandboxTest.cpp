@@ -107,6 +107,9 @@ TEST_F(ExtensionSandboxTest, ReachesOnlyItsContainer) {
         {group.root() / "widgets/new.json", O_WRONLY | O_CREAT, EACCES},
         {group.dataHome() / "other-app.json", O_RDONLY, EACCES},
         {fs::temp_directory_path(), O_RDONLY | O_DIRECTORY, EACCES},
+        // Where the decoders' own printing is sent while a picture decodes.
+        {"/dev/null", O_WRONLY, 0},
+        {"/dev/zero", O_WRONLY, EACCES},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.path.string());

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,33 @@ const std::string extension = TAVRINEL_EXTENSION_PATH;
 // Every render runs with this much address space. An ordinary render with a picture needs about
 // half of it; each hostile file below once made a render take from 0.7 to 3.7 GB.
 constexpr long addressSpaceLimit = 768L << 20;
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory at start, so a
+// sanitized extension cannot run under any address-space limit: there the render runs unbounded
+// and the test checks only what it shows. The release benchmark measures the memory itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSpaceCanBeLimited = false;
+#else
+constexpr bool addressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool addressSpaceCanBeLimited = true;
+#endif
+
+// The render command, under the address-space limit where that is possible.
+std::pair<std::string, std::vector<std::string>> renderCommand() {
+    std::vector<std::string> render{
+        "render", "tavrinel.slot.1", "--family", "large", "--format", "tree", "-o", "-"};
+    if (!addressSpaceCanBeLimited) {
+        return {extension, render};
+    }
+    std::vector<std::string> limited{"--as=" + std::to_string(addressSpaceLimit), "--", extension};
+    limited.insert(limited.end(), render.begin(), render.end());
+    return {"/usr/bin/prlimit", limited};
+}
 
 const std::string title = "Conteúdo de teste";
 
@@ -163,11 +192,9 @@ TEST_P(HostileFilesTest, RenderLeavesItOutWithinTheMemoryLimit) {
         writeFile(root / "widgets/fotos.json", contentJson(*image));
     }
 
-    auto result = testsupport::runProgram(
-        "/usr/bin/prlimit",
-        {"--as=" + std::to_string(addressSpaceLimit), "--", extension, "render", "tavrinel.slot.1",
-         "--family", "large", "--format", "tree", "-o", "-"},
-        {{"XDG_DATA_HOME", group.dataHome().string()}});
+    auto [program, arguments] = renderCommand();
+    auto result =
+        testsupport::runProgram(program, arguments, {{"XDG_DATA_HOME", group.dataHome().string()}});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     json tree = json::parse(result.standardOutput);

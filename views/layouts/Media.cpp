@@ -114,7 +114,7 @@ View PluginWidgetView::media() const {
         barItems.push_back(Spacer(4));
     }
     for (const auto& action : controls) {
-        barItems.push_back(Link(link(action.id), controlLabel(action)));
+        barItems.push_back(Link(link(action.id), controlLabel(action), action.title));
         if (isSmall) {
             barItems.push_back(Spacer(0));
         }

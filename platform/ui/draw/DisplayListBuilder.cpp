@@ -24,23 +24,28 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+// What a link's label says, its texts in reading order, and the first symbol it shows.
 void collectTexts(const PlacedView& view, std::string& texts, std::string& symbol) {
     if (view.text && !view.text->string.empty()) {
-        texts += (texts.empty() ? "" : " ") + view.text->string;
+        if (!texts.empty()) {
+            texts += ' ';
+        }
+        texts += view.text->string;
     }
     if (view.symbol && symbol.empty()) {
         symbol = view.symbol->systemName;
     }
     for (const auto& child : view.children) {
-        if (child.role == PlacedView::Role::content) {
-            collectTexts(child, texts, symbol);
-        }
+        collectTexts(child, texts, symbol);
     }
 }
 
-// What a screen reader says for a link: the texts of its label, else what its symbol shows,
-// which is the first part of the symbol's name ("play" for "play.fill").
-std::string spokenTitle(const PlacedView& link) {
+// A link's name for assistive tools: its own title, else its label's texts, else what its
+// symbol shows, which is the first part of the symbol's name ("play" for "play.fill").
+std::string linkTitle(const PlacedView& link) {
+    if (link.title) {
+        return *link.title;
+    }
     std::string texts;
     std::string symbol;
     collectTexts(link, texts, symbol);
@@ -106,8 +111,7 @@ class Painter {
                 if (view.url) {
                     Rect region = intersection(view.frame, clickable_.back());
                     if (isDrawable(region)) {
-                        list_.commands.emplace_back(
-                            LinkRegion{region, *view.url, spokenTitle(view)});
+                        list_.commands.emplace_back(LinkRegion{region, *view.url, linkTitle(view)});
                     }
                 }
                 paintChildren(view);

@@ -144,7 +144,7 @@ std::unique_ptr<Node> buildSingle(const View& view, const Environment& environme
                 return buildLabel(node, environment, context);
             } else if constexpr (std::is_same_v<T, LinkNode>) {
                 return std::make_unique<LinkNodeImpl>(
-                    buildContent(node.label, environment, context), node.url);
+                    buildContent(node.label, environment, context), node.url, node.title);
             } else if constexpr (std::is_same_v<T, GeometryReaderNode>) {
                 return std::make_unique<GeometryReaderLayoutNode>(
                     node.content, withoutStackAxis(environment), context);

@@ -148,8 +148,8 @@ PlacedView AspectRatioNode::placed() const {
 
 // --- Link ----------------------------------------------------------------------------------------
 
-LinkNodeImpl::LinkNodeImpl(std::unique_ptr<Node> label, std::string url)
-    : UnaryNode(std::move(label)), url_(std::move(url)) {}
+LinkNodeImpl::LinkNodeImpl(std::unique_ptr<Node> label, std::string url, std::string title)
+    : UnaryNode(std::move(label)), url_(std::move(url)), title_(std::move(title)) {}
 
 Size LinkNodeImpl::sizeThatFits(const ProposedSize& proposal) {
     return child().measure(proposal);
@@ -162,6 +162,9 @@ void LinkNodeImpl::placeContent(const ProposedSize& proposal) {
 PlacedView LinkNodeImpl::placed() const {
     PlacedView view = placedAs(PlacedView::Type::link);
     view.url = url_;
+    if (!title_.empty()) {
+        view.title = title_;
+    }
     view.children.push_back(child().placed());
     return view;
 }

@@ -80,7 +80,7 @@ class AspectRatioNode : public UnaryNode {
 // A link: laid out as its label.
 class LinkNodeImpl : public UnaryNode {
   public:
-    LinkNodeImpl(std::unique_ptr<Node> label, std::string url);
+    LinkNodeImpl(std::unique_ptr<Node> label, std::string url, std::string title);
     PlacedView placed() const override;
 
   protected:
@@ -89,6 +89,7 @@ class LinkNodeImpl : public UnaryNode {
 
   private:
     std::string url_;
+    std::string title_;
 };
 
 // layoutPriority(_:): the content with another priority; invisible in the placed tree.

@@ -79,9 +79,10 @@ struct PlacedView {
     std::optional<TextContent> text;
     std::optional<SymbolContent> symbol;
     std::optional<BitmapContent> bitmap;
-    std::optional<Fill> fill;        // shapes and colours
-    std::optional<Clip> clip;        // clipped and clipShape
-    std::optional<std::string> url;  // links
+    std::optional<Fill> fill;          // shapes and colours
+    std::optional<Clip> clip;          // clipped and clipShape
+    std::optional<std::string> url;    // links
+    std::optional<std::string> title;  // links given a title of their own
 };
 
 }  // namespace ui

@@ -7,7 +7,8 @@
 
 namespace ui {
 
-Link::Link(std::string url, const View& label)
-    : View(std::make_shared<const ViewNode>(ViewNode{LinkNode{std::move(url), label}})) {}
+Link::Link(std::string url, const View& label, std::string title)
+    : View(std::make_shared<const ViewNode>(
+          ViewNode{LinkNode{std::move(url), label, std::move(title)}})) {}
 
 }  // namespace ui

@@ -74,6 +74,7 @@ struct LabelNode {
 struct LinkNode {
     std::string url;
     View label;
+    std::string title;  // what it says when its label shows no text
 };
 
 struct GeometryReaderNode {

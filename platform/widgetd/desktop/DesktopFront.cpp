@@ -43,7 +43,7 @@ DesktopFront::DesktopFront(WidgetHost& host, HostLog& log, DesktopOptions option
 
 DesktopFront::~DesktopFront() {
     if (started_) {
-        host_.removeObserver(this);
+        host_.removeObserver(*this);
         g_signal_handlers_disconnect_by_data(gdk_display_get_default_screen(display_), this);
         g_signal_handlers_disconnect_by_data(display_, this);
     }
@@ -68,7 +68,7 @@ bool DesktopFront::start() {
                 "página do host");
         }
     }
-    host_.addObserver(this);
+    host_.addObserver(*this);
     g_signal_connect(gdk_display_get_default_screen(display_), "composited-changed",
                      G_CALLBACK(&DesktopFront::onCompositedChanged), this);
     g_signal_connect(display_, "monitor-added", G_CALLBACK(&DesktopFront::onMonitorsChanged), this);
@@ -211,14 +211,14 @@ void DesktopFront::placeAll() {
     }
 }
 
-void DesktopFront::widgetPictureChanged(const std::string& id) {
+void DesktopFront::pictureChanged(const std::string& id) {
     auto found = windows_.find(id);
     if (found != windows_.end()) {
         refresh(*found->second);
     }
 }
 
-void DesktopFront::widgetPlacementsChanged() {
+void DesktopFront::placementsChanged() {
     sync();
 }
 

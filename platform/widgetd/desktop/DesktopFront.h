@@ -29,8 +29,8 @@ class DesktopFront final : private WidgetHostObserver, private WindowDelegate {
     bool start();
 
   private:
-    void widgetPictureChanged(const std::string& id) override;
-    void widgetPlacementsChanged() override;
+    void pictureChanged(const std::string& id) override;
+    void placementsChanged() override;
     void windowClicked(const std::string& id, double x, double y) override;
     void windowMoved(const std::string& id, const Box& box) override;
     void windowMenu(const std::string& id, const GdkEvent* event) override;

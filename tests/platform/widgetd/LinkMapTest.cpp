@@ -11,9 +11,12 @@ namespace {
 
 TEST(LinkMap, TheTopmostLinkUnderThePointWins) {
     auto map = parseLinkMap(R"({"size": [100, 50], "widgetURL": "w",
-        "links": [{"frame": [0, 0, 60, 50], "url": "outer"},
-                  {"frame": [10, 10, 20, 20], "url": "inner"}]})");
+        "links": [{"frame": [0, 0, 60, 50], "url": "outer", "title": 7},
+                  {"frame": [10, 10, 20, 20], "url": "inner", "title": "Pausar"}]})");
     ASSERT_TRUE(map);
+    // A title is a name for people; one that is no text is left out, not the link.
+    EXPECT_EQ(map->links[0].title, "");
+    EXPECT_EQ(map->links[1].title, "Pausar");
     struct Case {
         double x, y;
         std::optional<std::string> url;

@@ -15,6 +15,8 @@ import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent.parent / "support"))
+from png_pixels import brightness  # noqa: E402
 WIDGETD = os.environ["WIDGETD"]
 EXTENSION = os.environ["EXTENSION"]
 FAKE = str(HERE / "fake_extension.py")
@@ -66,6 +68,8 @@ class Session:
             "XDG_CACHE_HOME": str(self.cache), "XDG_STATE_HOME": str(self.state),
             "XDG_DATA_DIRS": str(self.home / "no-system-data"),
             "XDG_CONFIG_DIRS": str(self.home / "no-system-config"),
+            # The developer's own GNOME appearance stays out of the pictures.
+            "GSETTINGS_BACKEND": "memory",
             "LSAN_OPTIONS": f"suppressions={os.environ.get('LSAN_SUPPRESSIONS', '')}"
                             ":print_suppressions=0"}
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -500,6 +504,68 @@ class Timelines(unittest.TestCase):
         self.assertIn(timelines, (2, 3))
 
 
+class Appearance(unittest.TestCase):
+    """The pictures follow the desktop's settings portal, mocked on the private bus, over the
+    host's own setting."""
+
+    PORTAL = "org.freedesktop.portal.Desktop"
+    PORTAL_PATH = "/org/freedesktop/portal/desktop"
+    SETTINGS = "org.freedesktop.portal.Settings"
+
+    def start_portal(self, session, scheme):
+        import dbus
+        import dbusmock
+        portal = subprocess.Popen([sys.executable, "-m", "dbusmock", self.PORTAL,
+                                   self.PORTAL_PATH, self.SETTINGS],
+                                  env={**os.environ, **session.environment},
+                                  stdout=subprocess.DEVNULL)
+        self.addCleanup(portal.wait, WAIT_SECONDS)
+        self.addCleanup(portal.kill)
+        bus = dbus.bus.BusConnection(session.environment["DBUS_SESSION_BUS_ADDRESS"])
+        self.addCleanup(bus.close)
+        mock = wait_until(lambda: self.mock(bus, dbus, dbusmock), "the mocked portal")
+        mock.AddMethod(self.SETTINGS, "ReadOne", "ss", "v",
+                       f"ret = dbus.UInt32({scheme}, variant_level=1)")
+        return lambda value: mock.EmitSignal(
+            self.SETTINGS, "SettingChanged", "ssv",
+            ["org.freedesktop.appearance", "color-scheme", dbus.UInt32(value, variant_level=1)])
+
+    def mock(self, bus, dbus, dbusmock):
+        if not bus.name_has_owner(self.PORTAL):
+            return None
+        return dbus.Interface(bus.get_object(self.PORTAL, self.PORTAL_PATH), dbusmock.MOCK_IFACE)
+
+    def test_the_pictures_switch_with_the_desktop(self):
+        session = Session(self)
+        set_scheme = self.start_portal(session, 2)  # light
+        # The host's own setting says dark; the desktop's preference wins.
+        session.start(options=[*FAST, "--appearance", "dark"])
+        widget = session.place("tavrinel.slot.1", "medium")
+        wait_until(lambda: session.inode(widget), "the first picture")
+        session.settle()
+        self.assertIn("aparência light (portal)", session.log())
+        self.assertGreater(brightness(session.picture(widget), 4, 85), 200)
+
+        light = session.inode(widget)
+        set_scheme(1)  # dark
+        wait_until(lambda: session.inode(widget) != light, "the dark picture")
+        session.settle()
+        self.assertIn("aparência dark (portal)", session.log())
+        self.assertLess(brightness(session.picture(widget), 4, 85), 80)
+
+        # No preference: the host's own setting, which SetAppearance changes, decides.
+        dark = session.inode(widget)
+        set_scheme(0)
+        subprocess.run(["gdbus", "call", "--session", "--dest", "app.tavrinel.WidgetHost1",
+                        "--object-path", "/app/tavrinel/WidgetHost1", "--method",
+                        "app.tavrinel.WidgetHost1.SetAppearance", "light"],
+                       env=session.environment, check=True, capture_output=True)
+        wait_until(lambda: session.inode(widget) != dark, "the light picture again")
+        session.settle()
+        self.assertIn("aparência light (fallback)", session.log())
+        self.assertGreater(brightness(session.picture(widget), 4, 85), 200)
+
+
 CONTROL_CLIENT = """
 import ctypes, sys
 library = ctypes.CDLL(sys.argv[1])
@@ -580,6 +646,11 @@ class ServeMode(unittest.TestCase):
 
         timeline, _ = ask({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})
         self.assertTrue(timeline["ok"])
+        # Serving, the extension has confined itself, which first bars it from gaining
+        # privileges; a Landlock ruleset shows nowhere else from outside.
+        status = Path(f"/proc/{extension.pid}/status").read_text()
+        self.assertIn("NoNewPrivs:\t1", status)
+        self.assertTrue((session.container / "actions").is_dir())
         result = timeline["result"]
         self.assertEqual(len(result["dates"]), len(result["entries"]))
         self.assertEqual(result["dates"][0], result["entries"][0]["date"])

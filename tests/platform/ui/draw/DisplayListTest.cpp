@@ -94,24 +94,29 @@ TEST(DisplayList, LinksAddRegionsBeforeTheirLabelsLimitedByClips) {
     EXPECT_EQ(describe(list), expected);
 }
 
-TEST(DisplayList, LinksAreTitledByTheirTextsElseTheirSymbol) {
+TEST(DisplayList, LinksAreNamedByTheirTitleElseTheirLabelsTextsElseTheirSymbol) {
     View tree = VStack(
         HorizontalAlignment::leading, 0,
-        {Link("x://texts", HStack(std::vector<View>{Text("Abrir"), Text("tudo")})),
-         Link("x://label", Label("Pausar", "pause.fill")),
-         Link("x://symbol", Image::systemName("play.fill")), Link("x://mute", fixed(10, 10))});
+        {Link("x://symbol", Image::systemName("star").font(Font::system(10)), "Favoritar"),
+         Link("x://texts",
+              HStack(VerticalAlignment::center, 0,
+                     {Text("Nova").font(Font::system(10)), Text("nota").font(Font::system(10))})),
+         Link("x://titled", Text("+").font(Font::system(10)), "Adicionar"),
+         Link("x://label", Label("Pausar", "pause.fill").font(Font::system(10))),
+         Link("x://bare-symbol", Image::systemName("play.fill").font(Font::system(10))),
+         Link("x://silent", fixed(10, 10))});
     draw::DisplayList list =
         draw::makeDisplayList(layoutTree(tree, {200, 200}, Appearance::light, measurer()));
-    std::vector<std::pair<std::string, std::string>> titles;
+    std::vector<std::pair<std::string, std::string>> names;
     for (const auto& command : list.commands) {
         if (const auto* link = std::get_if<draw::LinkRegion>(&command)) {
-            titles.emplace_back(link->url, link->title);
+            names.emplace_back(link->url, link->title);
         }
     }
-    EXPECT_EQ(titles, (std::vector<std::pair<std::string, std::string>>{{"x://texts", "Abrir tudo"},
-                                                                        {"x://label", "Pausar"},
-                                                                        {"x://symbol", "play"},
-                                                                        {"x://mute", ""}}));
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"x://symbol", "Favoritar"}, {"x://texts", "Nova nota"},  {"x://titled", "Adicionar"},
+        {"x://label", "Pausar"},     {"x://bare-symbol", "play"}, {"x://silent", ""}};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(DisplayList, OnlyTheFirstWidgetURLAndContainerBackgroundCount) {

@@ -1,0 +1,38 @@
+# Run by `cmake --install`: writes the desktop file, the D-Bus service files and the systemd user
+# unit for the bundle installed under CMAKE_INSTALL_PREFIX, and links widgetd into bin/. Files
+# land under DESTDIR when it is set; the paths inside them never include it.
+# Needs TAVRINEL_BUNDLE_ID, TAVRINEL_URL_SCHEME, WIDGETD_INTERFACE and TAVRINEL_INSTALL_STAGE.
+
+include(${CMAKE_CURRENT_LIST_DIR}/ServiceFiles.cmake)
+
+set(prefix ${CMAKE_INSTALL_PREFIX})
+set(bundle ${prefix}/lib/tavrinel/Tavrinel.app)
+set(stage ${TAVRINEL_INSTALL_STAGE})
+file(REMOVE_RECURSE ${stage})
+
+tavrinel_widgetd_service_files(${stage}/widgetd ${bundle}/Contents/Helpers/widgetd)
+tavrinel_application_files(${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
+                           ${stage}/dbus-1/services ${bundle}/Contents/MacOS/Tavrinel)
+
+# Inside the bundle, where widgetd's own documentation says they are.
+file(INSTALL ${stage}/widgetd/dbus-1 ${stage}/widgetd/systemd
+     DESTINATION ${bundle}/Contents/Resources)
+# Where the session bus, systemd (user units under the data folders) and the desktop look.
+file(INSTALL ${stage}/widgetd/dbus-1/services/app.tavrinel.WidgetHost1.service
+             ${stage}/dbus-1/services/${TAVRINEL_BUNDLE_ID}.service
+     DESTINATION ${prefix}/share/dbus-1/services)
+file(INSTALL ${stage}/widgetd/dbus-1/interfaces/app.tavrinel.WidgetHost1.xml
+     DESTINATION ${prefix}/share/dbus-1/interfaces)
+file(INSTALL ${stage}/widgetd/systemd/user/tavrinel-widgetd.service
+     DESTINATION ${prefix}/share/systemd/user)
+file(INSTALL ${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
+     DESTINATION ${prefix}/share/applications)
+
+# widgetd finds the bundle's extension from its own resolved path, so a link serves. Relative,
+# so that a staged (DESTDIR) installation moves whole.
+set(link $ENV{DESTDIR}${prefix}/bin/widgetd)
+message(STATUS "Installing: ${link}")
+file(MAKE_DIRECTORY $ENV{DESTDIR}${prefix}/bin)
+file(REMOVE ${link})
+file(CREATE_LINK ../lib/tavrinel/Tavrinel.app/Contents/Helpers/widgetd ${link} SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES ${link})

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace widgetd::http {
+
+// The gallery's pictures: each kind in each family as the extension draws its preview, asked of
+// the extension as a program of its own (the host's extension process serves the desktop's
+// widgets and is not to be held up by browsing), and kept once drawn. Callers pass only kinds
+// and families the extension offers.
+class GallerySnapshots {
+  public:
+    // The PNG, or nothing when the extension could not draw it.
+    using Answer = std::function<void(std::optional<std::string> png)>;
+
+    explicit GallerySnapshots(std::string extension) : extension_(std::move(extension)) {}
+    ~GallerySnapshots();
+    GallerySnapshots(const GallerySnapshots&) = delete;
+    GallerySnapshots& operator=(const GallerySnapshots&) = delete;
+
+    bool available() const { return !extension_.empty(); }
+    void snapshot(const std::string& kind, const std::string& family, const std::string& appearance,
+                  Answer answer);
+
+  private:
+    struct Drawing;
+    static void onDrawn(GObject* process, GAsyncResult* result, gpointer drawing);
+    void startNext();
+    void finish(const std::string& key, std::optional<std::string> png);
+
+    std::string extension_;
+    std::map<std::string, std::string> drawn_;
+    std::map<std::string, std::vector<Answer>> waiting_;
+    // A gallery asks for every picture at once; a few extension programs at a time draw them.
+    std::vector<std::string> queued_;
+    int running_ = 0;
+    GCancellable* cancellable_ = g_cancellable_new();
+};
+
+}  // namespace widgetd::http

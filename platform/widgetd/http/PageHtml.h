@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/widgetd/LinkMap.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace widgetd::http {
+
+// One placed widget as the page shows it.
+struct ShownWidget {
+    std::string id;
+    std::string kind;
+    std::string family;
+    unsigned version = 0;          // of its picture, so that a new one is fetched anew
+    std::optional<LinkMap> links;  // absent while nothing is drawn
+};
+
+// Text for HTML content and attribute values.
+std::string escapeHTML(std::string_view text);
+
+// The desktop: each widget's picture at its size, its links as buttons over it. Complete
+// without JavaScript; the script only keeps it current and posts without leaving the page.
+std::string desktopHTML(const std::vector<ShownWidget>& widgets, std::string_view appearance,
+                        std::string_view lastOpened);
+// The widgets' part of the desktop alone, which the script swaps in when placements change.
+std::string widgetsHTML(const std::vector<ShownWidget>& widgets);
+
+// What a check of the extension found about each kind, for the plugin's author: messages by kind.
+using Findings = std::map<std::string, std::vector<std::string>>;
+
+// The gallery from the extension's configurations (absent: not known yet): per kind its
+// name, description, families and a snapshot in each, and the findings about it.
+std::string galleryHTML(const std::optional<nlohmann::json>& configurations,
+                        const Findings& findings = {});
+
+extern const std::string_view pageScript;
+extern const std::string_view pageStyle;
+
+}  // namespace widgetd::http

@@ -1,0 +1,114 @@
+"""`cmake --install` of the build tree into throw-away prefixes: what lands where, that the
+files the desktop, the session bus and systemd read name the installed programs, and that the
+installed programs run when the bus starts them from those files.
+
+CMAKE, BUILD_DIR and DESKTOP_FILE_VALIDATE come from the environment."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from private_bus import PrivateBus
+
+CMAKE = os.environ["CMAKE"]
+BUILD_DIR = os.environ["BUILD_DIR"]
+APP_ID = "app.tavrinel.Tavrinel"
+HOST = "app.tavrinel.WidgetHost1"
+BUNDLE = Path("lib/tavrinel/Tavrinel.app/Contents")
+WIDGETD = BUNDLE / "Helpers/widgetd"
+LAUNCHER = BUNDLE / "MacOS/Tavrinel"
+# Each installed file that names a program, and the programs it must name.
+NAMING = {
+    "share/dbus-1/services/app.tavrinel.WidgetHost1.service": [WIDGETD],
+    "share/dbus-1/services/app.tavrinel.Tavrinel.service": [LAUNCHER],
+    "share/systemd/user/tavrinel-widgetd.service": [WIDGETD],
+    "share/applications/app.tavrinel.Tavrinel.desktop": [LAUNCHER],
+    str(BUNDLE / "Resources/dbus-1/services/app.tavrinel.WidgetHost1.service"): [WIDGETD],
+    str(BUNDLE / "Resources/systemd/user/tavrinel-widgetd.service"): [WIDGETD],
+}
+PROGRAMS = [WIDGETD, LAUNCHER,
+            BUNDLE / "PlugIns/TavrinelWidgets.appex/Contents/MacOS/TavrinelWidgets",
+            BUNDLE / "Frameworks/libTavrinelWidgets.so"]
+
+
+def install(prefix, destdir=None):
+    environment = dict(os.environ)
+    environment.pop("DESTDIR", None)
+    if destdir:
+        environment["DESTDIR"] = str(destdir)
+    subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", str(prefix)], env=environment,
+                   check=True, capture_output=True, text=True)
+
+
+class Install(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = Path(folder.name)
+
+    def assert_installed(self, root, prefix):
+        """Files under `root` (where they land) name programs under `prefix` (where they run)."""
+        for program in PROGRAMS:
+            self.assertTrue((root / program).exists(), program)
+        self.assertEqual((root / "bin/widgetd").resolve(), (root / WIDGETD).resolve())
+        for name, programs in NAMING.items():
+            with self.subTest(file=name):
+                text = (root / name).read_text()
+                for program in programs:
+                    self.assertIn(f"{prefix}/{program}", text)
+                self.assertNotIn(BUILD_DIR, text)
+                if root != prefix:
+                    self.assertNotIn(str(root), text)
+
+    def test_a_staged_installation_names_its_final_place(self):
+        stage = self.folder / "stage"
+        install("/opt/tavrinel", destdir=stage)
+        self.assert_installed(stage / "opt/tavrinel", Path("/opt/tavrinel"))
+
+    def test_the_bus_starts_the_installed_programs(self):
+        prefix = self.folder / "prefix"
+        install(prefix)
+        self.assert_installed(prefix, prefix)
+        result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"],
+                                 str(prefix / "share/applications" / f"{APP_ID}.desktop")],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        home = self.folder / "home"
+        home.mkdir()
+        environment = {"HOME": str(home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+                       "XDG_DATA_HOME": str(home / "data"), "XDG_CONFIG_HOME": str(home / "config"),
+                       "XDG_CACHE_HOME": str(home / "cache"), "XDG_STATE_HOME": str(home / "state"),
+                       "XDG_DATA_DIRS": str(home / "none"), "XDG_CONFIG_DIRS": str(home / "none"),
+                       "GSETTINGS_BACKEND": "memory", "TAVRINEL_DEMO_SECONDS": "30"}
+        bus = PrivateBus(home, environment, [prefix / "share/dbus-1/services"])
+        self.addCleanup(bus.stop)
+        environment = bus.environment(environment)
+
+        listed = subprocess.run([str(prefix / "bin/widgetd"), "list"], env=environment,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual((listed.returncode, listed.stdout.strip()), (0, "[]"), listed.stderr)
+        self.assert_runs_installed(bus, HOST, prefix / WIDGETD)
+
+        bus.gdbus_call(APP_ID, "/app/tavrinel/Tavrinel", "org.freedesktop.Application.Activate",
+                       "{}")
+        self.assert_runs_installed(bus, APP_ID, prefix / LAUNCHER)
+
+    def assert_runs_installed(self, bus, name, program):
+        pid = bus.owner_pid(name)
+        self.addCleanup(self.end, pid)
+        self.assertEqual(Path(os.readlink(f"/proc/{pid}/exe")), program.resolve())
+
+    @staticmethod
+    def end(pid):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace tavrinel::validation {
+
+// `validate [--json]`: reports on the group container what each slot's widget will show and
+// why, for the author of a plugin. Returns 0 when nothing is broken, 1 when something is, 2 for
+// a bad argument.
+int validateCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace tavrinel::validation
