@@ -13,7 +13,7 @@ struct LinkMap {
     struct Link {
         double x = 0, y = 0, width = 0, height = 0;
         std::string url;
-        std::string title;  // what the button says, for people who cannot see the picture
+        std::string title;  // what the button says, for screen readers; may be empty
     };
     double width = 0, height = 0;
     std::optional<std::string> widgetURL;

@@ -39,6 +39,29 @@ std::filesystem::path asideName(const std::filesystem::path& file) {
     return candidate;
 }
 
+// A position that makes no sense is dropped rather than failing the file: the widget is only
+// laid out again, while the placements themselves are kept.
+std::optional<DesktopPosition> parsePosition(const Json& widget) {
+    auto found = widget.find("position");
+    if (found == widget.end() || !found->is_object() || !isText(*found, "monitor")) {
+        return std::nullopt;
+    }
+    auto fraction = [&](const char* name) -> std::optional<double> {
+        auto value = found->find(name);
+        if (value == found->end() || !value->is_number()) {
+            return std::nullopt;
+        }
+        double number = value->get<double>();
+        return number >= 0 && number <= 1 ? std::optional(number) : std::nullopt;
+    };
+    auto x = fraction("x");
+    auto y = fraction("y");
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return DesktopPosition{(*found)["monitor"].get<std::string>(), *x, *y};
+}
+
 }  // namespace
 
 bool isFamilyName(std::string_view family) {
@@ -57,7 +80,7 @@ std::optional<std::vector<Placement>> parsePlacements(std::string_view text) {
             !isText(widget, "family") || !isFamilyName(widget["family"].get<std::string>())) {
             return std::nullopt;
         }
-        Placement placement{widget["id"], widget["kind"], widget["family"]};
+        Placement placement{widget["id"], widget["kind"], widget["family"], parsePosition(widget)};
         if (!isIdentifier(placement.id) || !ids.insert(placement.id).second) {
             return std::nullopt;
         }
@@ -91,8 +114,13 @@ std::vector<Placement> PlacementsFile::load(
 bool PlacementsFile::save(const std::vector<Placement>& placements) const {
     Json widgets = Json::array();
     for (const auto& placement : placements) {
-        widgets.push_back(
-            Json{{"id", placement.id}, {"kind", placement.kind}, {"family", placement.family}});
+        Json widget{{"id", placement.id}, {"kind", placement.kind}, {"family", placement.family}};
+        if (placement.position) {
+            widget["position"] = Json{{"monitor", placement.position->monitor},
+                                      {"x", placement.position->x},
+                                      {"y", placement.position->y}};
+        }
+        widgets.push_back(std::move(widget));
     }
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);

@@ -9,11 +9,23 @@
 
 namespace widgetd {
 
+// Where a widget sits on the desktop: the monitor (by its connector name) and the widget's
+// top-left corner as fractions of that monitor's width and height, so it stays in the same
+// spot when the monitor's resolution changes.
+struct DesktopPosition {
+    std::string monitor;
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const DesktopPosition&) const = default;
+};
+
 // One widget on the desktop.
 struct Placement {
     std::string id;
     std::string kind;
-    std::string family;  // small, medium or large
+    std::string family;                       // small, medium or large
+    std::optional<DesktopPosition> position;  // none until a desktop shows it
 
     bool operator==(const Placement&) const = default;
 };
@@ -25,8 +37,8 @@ struct PlacementsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The placed widgets, kept in one JSON file: {"widgets": [{"id", "kind", "family"}, ...]} in
-// placement order.
+// The placed widgets, kept in one JSON file: {"widgets": [{"id", "kind", "family",
+// "position": {"monitor", "x", "y"}}, ...]} in placement order; the position is optional.
 class PlacementsFile {
   public:
     explicit PlacementsFile(std::filesystem::path file) : file_(std::move(file)) {}

@@ -168,7 +168,7 @@ void WidgetHost::answerPlaces() {
             request.answer(HostError{"Failed", "sem números aleatórios para o id"});
             continue;
         }
-        Placement placement{uuid->uuidString(), request.kind, request.family};
+        Placement placement{uuid->uuidString(), request.kind, request.family, std::nullopt};
         placements_.push_back(placement);
         if (!savePlacements()) {
             placements_.pop_back();
@@ -205,6 +205,83 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
     notifyPlacements();
     rearmWake();
+    return std::nullopt;
+}
+
+std::optional<HostError> WidgetHost::setFamily(const std::string& id, const std::string& family) {
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
+    if (placement == placements_.end()) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (!configurations_) {
+        return HostError{"ExtensionFailed", "a extensão não disse que widgets oferece; veja o log"};
+    }
+    if (auto refused = offered(*configurations_, placement->kind, family)) {
+        return refused;
+    }
+    if (placement->family == family) {
+        return std::nullopt;
+    }
+    std::string before = placement->family;
+    placement->family = family;
+    if (!savePlacements()) {
+        placement->family = before;
+        return HostError{"Failed", "não consegui gravar " + file_.path().string()};
+    }
+    if (Widget* widget = find(id)) {
+        widget->placement.family = family;
+        widget->needsTimeline = true;
+    }
+    log_.write("widget " + id + " agora " + family);
+    notifyPlacements();
+    requestRound();
+    return std::nullopt;
+}
+
+std::vector<std::string> WidgetHost::offeredFamilies(const std::string& kind) const {
+    std::vector<std::string> families;
+    if (configurations_) {
+        for (const char* family : {"small", "medium", "large"}) {
+            if (!offered(*configurations_, kind, family)) {
+                families.emplace_back(family);
+            }
+        }
+    }
+    return families;
+}
+
+std::string WidgetHost::displayName(const std::string& kind) const {
+    if (configurations_ && configurations_->is_array()) {
+        for (const auto& configuration : *configurations_) {
+            if (configuration.is_object() && configuration.value("kind", "") == kind) {
+                auto name = configuration.value("displayName", nlohmann::json());
+                return name.is_string() ? name.get<std::string>() : "";
+            }
+        }
+    }
+    return "";
+}
+
+std::optional<HostError> WidgetHost::setPosition(const std::string& id,
+                                                 const DesktopPosition& position) {
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
+    if (placement == placements_.end()) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    if (placement->position == position) {
+        return std::nullopt;
+    }
+    auto before = placement->position;
+    placement->position = position;
+    if (!savePlacements()) {
+        placement->position = before;
+        return HostError{"Failed", "não consegui gravar " + file_.path().string()};
+    }
+    if (Widget* widget = find(id)) {
+        widget->placement.position = position;
+    }
     return std::nullopt;
 }
 

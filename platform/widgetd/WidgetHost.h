@@ -38,8 +38,9 @@ struct HostError {
     std::string message;
 };
 
-// Further watchers of the host's changes (the HTTP page, a desktop window), besides the
-// Events given at construction. Registered watchers must outlive their registration.
+// Further watchers of the host's changes (the HTTP page, the desktop windows), told on the main
+// loop after the Events given at construction. Registered watchers must outlive their
+// registration.
 class WidgetHostObserver {
   public:
     virtual ~WidgetHostObserver() = default;
@@ -70,6 +71,14 @@ class WidgetHost {
     // Answers once the kind and family are known to be offered: the new widget's id.
     void place(const std::string& kind, const std::string& family, PlaceAnswer answer);
     std::optional<HostError> remove(const std::string& id);
+    // Changes the widget's family (one its kind is offered in) and draws it again.
+    std::optional<HostError> setFamily(const std::string& id, const std::string& family);
+    // What the extension said of `kind`: its families (small, medium, large) and its name;
+    // nothing while the configurations are not known.
+    std::vector<std::string> offeredFamilies(const std::string& kind) const;
+    std::string displayName(const std::string& kind) const;
+    // Stores where the widget sits on the desktop.
+    std::optional<HostError> setPosition(const std::string& id, const DesktopPosition& position);
     void reloadKind(const std::string& kind);
     void reloadAll();
     void invalidateConfigurations();

@@ -2,6 +2,7 @@
 #include "platform/widgetd/Client.h"
 #include "platform/widgetd/HostService.h"
 #include "platform/widgetd/ServeOptions.h"
+#include "platform/widgetd/desktop/DesktopFront.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ namespace {
 constexpr char usageText[] =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--http]\n"
+    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
     "     widgetd open [--browser]\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
@@ -90,8 +92,10 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
     widgetd::HostOptions options;
+    widgetd::desktop::DesktopOptions desktopOptions;
     try {
-        options = widgetd::serveOptions(arguments, executable);
+        auto hostArguments = widgetd::desktop::takeDesktopOptions(arguments, desktopOptions);
+        options = widgetd::serveOptions(hostArguments, executable);
     } catch (const widgetd::OptionsError& error) {
         std::cerr << "widgetd: " << error.message << "\n" << usageText;
         return 2;
@@ -122,10 +126,20 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
                 }
             });
         }
+        std::optional<widgetd::desktop::DesktopFront> desktop;
         try {
             service.start();
-            g_main_loop_run(loop);
-            status = service.failed() || pageFailed ? 1 : 0;
+            if (desktopOptions.enabled) {
+                desktop.emplace(service.host(), log, desktopOptions);
+                if (!desktop->start()) {
+                    std::cerr << "widgetd: sem tela para mostrar os widgets; veja o log\n";
+                    status = 1;
+                }
+            }
+            if (status == 0) {
+                g_main_loop_run(loop);
+                status = service.failed() || pageFailed ? 1 : 0;
+            }
         } catch (const widgetd::PlacementsError& error) {
             log.write(error.what());
             status = 1;

@@ -20,8 +20,8 @@ namespace widgetkit {
 // An answer is one line holding a JSON object, {"ok": true, "result": ...} or
 // {"ok": false, "error": "..."}; a render answers {"ok": true, "links": ..., "bytes": N} and
 // the N bytes of the picture follow the line. The link map reads {"size": [w, h],
-// "widgetURL": text or null, "links": [{"frame": [x, y, w, h], "url": ...}, ...]}, frames in
-// points, later links above earlier ones.
+// "widgetURL": text or null, "links": [{"frame": [x, y, w, h], "url": ..., "title": ...}, ...]},
+// frames in points, later links above earlier ones; a link without words has no title.
 
 // Throws UsageError for a line that is no valid request.
 BundleRequest parseServeRequest(std::string_view line);

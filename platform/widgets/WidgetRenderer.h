@@ -26,7 +26,7 @@ struct LinkMap {
     struct Link {
         ui::Rect frame;
         std::string url;
-        std::string title;
+        std::string title;  // for screen readers
     };
     ui::Size canvas;
     std::optional<std::string> widgetURL;

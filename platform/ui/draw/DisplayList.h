@@ -85,7 +85,8 @@ struct PopOpacity {};
 struct LinkRegion {
     Rect frame;
     std::string url;
-    std::string title;  // its name for assistive tools: its own title, else its label's texts
+    std::string title;  // its name for assistive tools: its own title, else its label's texts,
+                        // else what its symbol shows
 };
 
 using Command = std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip,

@@ -24,23 +24,32 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
-// What a link's label says, its texts in reading order: the link's name for assistive tools.
-void collectTexts(const PlacedView& view, std::string& texts) {
+// What a link's label says, its texts in reading order, and the first symbol it shows.
+void collectTexts(const PlacedView& view, std::string& texts, std::string& symbol) {
     if (view.text && !view.text->string.empty()) {
         if (!texts.empty()) {
             texts += ' ';
         }
         texts += view.text->string;
     }
+    if (view.symbol && symbol.empty()) {
+        symbol = view.symbol->systemName;
+    }
     for (const auto& child : view.children) {
-        collectTexts(child, texts);
+        collectTexts(child, texts, symbol);
     }
 }
 
-std::string textsOf(const PlacedView& view) {
+// A link's name for assistive tools: its own title, else its label's texts, else what its
+// symbol shows, which is the first part of the symbol's name ("play" for "play.fill").
+std::string linkTitle(const PlacedView& link) {
+    if (link.title) {
+        return *link.title;
+    }
     std::string texts;
-    collectTexts(view, texts);
-    return texts;
+    std::string symbol;
+    collectTexts(link, texts, symbol);
+    return texts.empty() ? symbol.substr(0, symbol.find('.')) : texts;
 }
 
 Shape toShape(const ShapeDescriptor& descriptor) {
@@ -102,8 +111,7 @@ class Painter {
                 if (view.url) {
                     Rect region = intersection(view.frame, clickable_.back());
                     if (isDrawable(region)) {
-                        list_.commands.emplace_back(LinkRegion{
-                            region, *view.url, view.title ? *view.title : textsOf(view)});
+                        list_.commands.emplace_back(LinkRegion{region, *view.url, linkTitle(view)});
                     }
                 }
                 paintChildren(view);

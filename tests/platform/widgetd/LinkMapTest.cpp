@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace widgetd {
 namespace {
 
@@ -70,6 +73,41 @@ TEST(Placements, OnlyWellFormedDocumentsAreRead) {
          }) {
         EXPECT_FALSE(parsePlacements(broken)) << broken;
     }
+}
+
+TEST(Placements, PositionsAreKeptAndNonsenseOnesOnlyDropped) {
+    auto placements = parsePlacements(
+        R"({"widgets": [{"id": "A1", "kind": "k", "family": "small",
+                         "position": {"monitor": "HDMI-1", "x": 0.25, "y": 1}},
+                        {"id": "A2", "kind": "k", "family": "small",
+                         "position": {"monitor": "HDMI-1", "x": 1.5, "y": 0}},
+                        {"id": "A3", "kind": "k", "family": "small",
+                         "position": {"monitor": "", "x": 0, "y": 0}},
+                        {"id": "A4", "kind": "k", "family": "small", "position": [0, 0]}]})");
+    ASSERT_TRUE(placements);
+    ASSERT_EQ(placements->size(), 4u);
+    EXPECT_EQ((*placements)[0].position, (DesktopPosition{"HDMI-1", 0.25, 1}));
+    for (std::size_t index = 1; index < 4; ++index) {
+        EXPECT_EQ((*placements)[index].position, std::nullopt) << index;
+    }
+
+    char folder[] = "/tmp/placements-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    PlacementsFile file(std::filesystem::path(folder) / "widgets.json");
+    std::vector<Placement> saved{{"B1", "k", "medium", DesktopPosition{"DP-2", 0.5, 0.125}},
+                                 {"B2", "k", "small", std::nullopt}};
+    ASSERT_TRUE(file.save(saved));
+    EXPECT_EQ(file.load([](const std::string& notice) { ADD_FAILURE() << notice; }), saved);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LinkMap, LinksMayCarryTheirTitles) {
+    auto map = parseLinkMap(R"({"size": [10, 10], "links": [
+        {"frame": [0, 0, 5, 5], "url": "a", "title": "Abrir"},
+        {"frame": [5, 5, 5, 5], "url": "b", "title": 3}]})");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->links[0].title, "Abrir");
+    EXPECT_EQ(map->links[1].title, "");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(DisplayList, LinksAddRegionsBeforeTheirLabelsLimitedByClips) {
     EXPECT_EQ(describe(list), expected);
 }
 
-TEST(DisplayList, LinksAreNamedByTheirTitleElseTheTextsOfTheirLabel) {
+TEST(DisplayList, LinksAreNamedByTheirTitleElseTheirLabelsTextsElseTheirSymbol) {
     View tree = VStack(
         HorizontalAlignment::leading, 0,
         {Link("x://symbol", Image::systemName("star").font(Font::system(10)), "Favoritar"),
@@ -102,19 +102,20 @@ TEST(DisplayList, LinksAreNamedByTheirTitleElseTheTextsOfTheirLabel) {
               HStack(VerticalAlignment::center, 0,
                      {Text("Nova").font(Font::system(10)), Text("nota").font(Font::system(10))})),
          Link("x://titled", Text("+").font(Font::system(10)), "Adicionar"),
+         Link("x://label", Label("Pausar", "pause.fill").font(Font::system(10))),
+         Link("x://bare-symbol", Image::systemName("play.fill").font(Font::system(10))),
          Link("x://silent", fixed(10, 10))});
     draw::DisplayList list =
-        draw::makeDisplayList(layoutTree(tree, {60, 60}, Appearance::light, measurer()));
+        draw::makeDisplayList(layoutTree(tree, {200, 200}, Appearance::light, measurer()));
     std::vector<std::pair<std::string, std::string>> names;
     for (const auto& command : list.commands) {
         if (const auto* link = std::get_if<draw::LinkRegion>(&command)) {
             names.emplace_back(link->url, link->title);
         }
     }
-    std::vector<std::pair<std::string, std::string>> expected = {{"x://symbol", "Favoritar"},
-                                                                 {"x://texts", "Nova nota"},
-                                                                 {"x://titled", "Adicionar"},
-                                                                 {"x://silent", ""}};
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"x://symbol", "Favoritar"}, {"x://texts", "Nova nota"},  {"x://titled", "Adicionar"},
+        {"x://label", "Pausar"},     {"x://bare-symbol", "play"}, {"x://silent", ""}};
     EXPECT_EQ(names, expected);
 }
 

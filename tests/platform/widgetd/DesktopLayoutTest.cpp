@@ -1,0 +1,74 @@
+#include "platform/widgetd/desktop/DesktopLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace widgetd::desktop {
+namespace {
+
+constexpr int small = 170;
+constexpr int wide = 364;  // a medium widget: two cells and the gap between them
+constexpr int tall = 382;  // a large one
+
+TEST(DesktopLayout, NewWidgetsFillColumnsFromTheTopRight) {
+    const Box area{0, 30, 1000, 700};  // a panel takes the top 30 points
+    std::vector<Box> taken;
+    auto place = [&](int width, int height) {
+        Box box = firstFreeSpot(area, width, height, taken);
+        taken.push_back(box);
+        return box;
+    };
+    EXPECT_EQ(place(small, small), (Box{806, 54, small, small}));
+    EXPECT_EQ(place(wide, small), (Box{612, 248, wide, small}));
+    EXPECT_EQ(place(small, small), (Box{806, 442, small, small}));
+    // The right column is full down to the margin: the next column to the left.
+    EXPECT_EQ(place(small, tall), (Box{418, 54, small, tall}));
+    for (std::size_t a = 0; a < taken.size(); ++a) {
+        for (std::size_t b = a + 1; b < taken.size(); ++b) {
+            EXPECT_FALSE(taken[a].intersects(taken[b])) << a << " and " << b;
+        }
+    }
+}
+
+TEST(DesktopLayout, AFullOrTinyAreaStillGivesASpot) {
+    const Box tiny{0, 0, 100, 100};
+    EXPECT_EQ(firstFreeSpot(tiny, small, small, {}), (Box{0, 24, small, small}));
+    const Box area{0, 0, 400, 400};
+    std::vector<Box> everywhere{{0, 0, 400, 400}};
+    EXPECT_EQ(firstFreeSpot(area, small, small, everywhere), (Box{206, 24, small, small}));
+}
+
+TEST(DesktopLayout, PositionsFollowTheirMonitorAndFallBackToThePrimary) {
+    const std::vector<Monitor> monitors{
+        {"eDP-1", {0, 0, 1920, 1080}, {0, 32, 1920, 1048}, true},
+        {"HDMI-1", {1920, 0, 2560, 1440}, {1920, 0, 2560, 1440}, false}};
+    const Box onSecond{1920 + 640, 360, small, small};
+    DesktopPosition stored = positionOn(monitors[1], onSecond);
+    EXPECT_EQ(stored, (DesktopPosition{"HDMI-1", 0.25, 0.25}));
+    EXPECT_EQ(monitorFor(onSecond, monitors), &monitors[1]);
+
+    struct Case {
+        const char* what;
+        DesktopPosition position;
+        std::vector<Monitor> monitors;
+        std::optional<Box> expected;
+    };
+    for (const auto& [what, position, screens, expected] : std::vector<Case>{
+             {"on its monitor", stored, monitors, onSecond},
+             {"its monitor gone: same fractions of the primary",
+              stored,
+              {monitors[0]},
+              Box{480, 270, small, small}},
+             {"kept wholly on the monitor",
+              {"eDP-1", 1, 1},
+              monitors,
+              Box{1920 - small, 1080 - small, small, small}},
+             {"no monitor at all", stored, {}, std::nullopt},
+         }) {
+        EXPECT_EQ(placeAt(position, small, small, screens), expected) << what;
+    }
+}
+
+}  // namespace
+}  // namespace widgetd::desktop

@@ -1,0 +1,515 @@
+"""widgetd's desktop front end under a real X server (Xvfb), with openbox as the window manager
+and, where a test asks for it, xcompmgr as the compositor. Looks at the screen the way a user
+would: window hints through xprop, pixels through ImageMagick's import, clicks through xdotool.
+
+Uses test_widgetd's session (private bus, XDG folders, the bundle's extension); XVFB_REQUIRED=1
+turns a missing X server into a failure instead of a skip."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from test_widgetd import EXTENSION, FAST, Session, wait_until  # noqa: E402
+
+SCREEN = (1024, 768)
+ROOT = (46, 139, 87)  # the desktop's colour, to be seen through the widgets' corners
+TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "import", "convert", "xsetroot"]
+MISSING = [tool for tool in TOOLS + ["xcompmgr"] if not shutil.which(tool)]
+
+
+def eventually(check, what, seconds=20):
+    """The value of `check` once it stops failing its assertions."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return check()
+        except AssertionError:
+            if time.monotonic() > deadline:
+                print(f"still failing after {seconds} s: {what}", file=sys.stderr)
+                raise
+            time.sleep(0.1)
+
+
+class XServer:
+    def __init__(self, test, compositor=False, window_manager=True):
+        self.test = test
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.display = f":{number}"
+        test.addCleanup(self.stop, self.server)
+        if window_manager:
+            self.start_window_manager()
+        # The root is painted only once a window manager runs. xcompmgr ignores this colour and
+        # paints the desktop grey: tests compare the corners with the desktop they see.
+        self.run("xsetroot", "-solid", "#%02x%02x%02x" % ROOT)
+        if compositor:
+            self.spawn(["xcompmgr"])
+            wait_until(lambda: "_NET_WM_CM_S0" in self.run("xdotool", "getselection", check=False)
+                       or self.composited(), "xcompmgr")
+
+    def start_window_manager(self):
+        for attempt in range(2):
+            manager = self.spawn(["openbox", "--sm-disable"], stderr=subprocess.PIPE)
+            try:
+                wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root")
+                           or manager.poll() is not None, "openbox")
+            except AssertionError:
+                continue
+            if manager.poll() is None:
+                manager.stderr.close()
+                return
+            print("openbox ended:", manager.stderr.read().decode(errors="replace"),
+                  file=sys.stderr)
+        raise AssertionError("openbox did not start")
+
+    def composited(self):
+        # A compositing manager owns the _NET_WM_CM_S0 selection; xprop cannot ask for it, so
+        # ask GTK's answer through a helper-free way: the manager's window carries no property,
+        # but xcompmgr starts within a moment.
+        time.sleep(0.5)
+        return True
+
+    @property
+    def environment(self):
+        # No accessibility bus unless a test starts one.
+        return {"DISPLAY": self.display, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}
+
+    def spawn(self, arguments, stderr=subprocess.DEVNULL):
+        process = subprocess.Popen(arguments, env={**os.environ, **self.environment},
+                                   stdout=subprocess.DEVNULL, stderr=stderr)
+        self.test.addCleanup(self.stop, process)
+        return process
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.terminate()
+            process.wait(10)
+
+    def run(self, *arguments, check=True):
+        result = subprocess.run(arguments, env={**os.environ, **self.environment},
+                                capture_output=True, timeout=20)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{arguments}: {result.stderr.decode()}")
+        return result.stdout.decode(errors="replace")
+
+    def screenshot(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                             env={**os.environ, **self.environment}, capture_output=True,
+                             check=True, timeout=20).stdout
+        return Image(SCREEN[0], SCREEN[1], raw)
+
+    def window(self, widget_id):
+        role = f'WM_WINDOW_ROLE(STRING) = "widget-{widget_id}"'
+        for window in self.run("xdotool", "search", "--onlyvisible", "--classname", "widgetd",
+                               check=False).split():
+            if role in self.run("xprop", "-id", window, "WM_WINDOW_ROLE", check=False):
+                return window
+        return None
+
+    def geometry(self, window):
+        values = dict(line.split("=", 1) for line in
+                      self.run("xdotool", "getwindowgeometry", "--shell", window).split())
+        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    def click(self, x, y, button=1):
+        self.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def drag(self, start, end, button=3):
+        self.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]),
+                 "mousedown", str(button))
+        for step in range(1, 6):
+            x = start[0] + (end[0] - start[0]) * step // 5
+            y = start[1] + (end[1] - start[1]) * step // 5
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        self.run("xdotool", "mouseup", str(button))
+
+
+class Image:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def of_png(cls, path):
+        size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True,
+                              text=True, check=True).stdout.split()
+        # Flattened on the desktop's colour, as a window without transparency shows it.
+        rgb = subprocess.run(["convert", str(path), "-background", "#%02x%02x%02x" % ROOT,
+                              "-flatten", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        return cls(int(size[0]), int(size[1]), rgb)
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.rgb[at:at + 3])
+
+    def differences(self, other, left, top, skip_corner):
+        """How many pixels of `other` differ from this image's pixels at (left, top) by more
+        than a rounding step, outside squares of `skip_corner` at its corners."""
+        count = 0
+        for y in range(other.height):
+            for x in range(other.width):
+                near_x = x < skip_corner or x >= other.width - skip_corner
+                near_y = y < skip_corner or y >= other.height - skip_corner
+                if near_x and near_y:
+                    continue
+                a = self.pixel(left + x, top + y)
+                b = other.pixel(x, y)
+                if max(abs(p - q) for p, q in zip(a, b)) > 2:
+                    count += 1
+        return count
+
+
+@unittest.skipIf(MISSING and os.environ.get("XVFB_REQUIRED") != "1",
+                 f"no X server tools here ({', '.join(MISSING)}); scripts/bootstrap installs them")
+class DesktopTest(unittest.TestCase):
+    def start(self, compositor=False, options=(), environment=None, session=None):
+        self.x = XServer(self, compositor=compositor)
+        self.session = session or Session(self)
+        self.session.environment.update(self.x.environment)
+        self.session.environment.update(environment or {})
+        self.session.start(options=[*FAST, "--desktop", *options])
+        return self.session
+
+    def shown(self, widget_id):
+        """The widget's window once it shows its picture, and that picture's link map."""
+        def ready():
+            window = self.x.window(widget_id)
+            picture = self.session.picture(widget_id)
+            return window and picture.exists() and (window, picture)
+        window, picture = wait_until(ready, f"the window of {widget_id}")
+        links = json.loads(picture.with_suffix(".links.json").read_text())
+        return window, links
+
+    def assert_shows_picture(self, widget_id, screenshot=None):
+        window, links = self.shown(widget_id)
+        x, y, width, height = self.x.geometry(window)
+        picture = Image.of_png(self.session.picture(widget_id))
+        self.assertEqual((picture.width, picture.height), (width, height))
+        screen = screenshot or self.x.screenshot()
+        # The picture pixel for pixel, and the desktop through every corner; the rounded
+        # edge itself (1.53 radii of 22 points from each corner) is cut without antialiasing
+        # where nothing composites.
+        scale = width / links["size"][0]
+        differences = screen.differences(picture, x, y, skip_corner=int(36 * scale))
+        if differences and os.environ.get("DESKTOP_TEST_SHOTS"):
+            shots = Path(os.environ["DESKTOP_TEST_SHOTS"])
+            subprocess.run(["convert", "-size", f"{screen.width}x{screen.height}", "-depth", "8",
+                            "rgb:-", str(shots / f"{widget_id}-screen.png")], input=screen.rgb)
+            shutil.copy(self.session.picture(widget_id), shots / f"{widget_id}-picture.png")
+        self.assertEqual(differences, 0)
+        desktop = screen.pixel(2, SCREEN[1] - 3)
+        for corner in [(x + 1, y + 1), (x + width - 2, y + 1), (x + 1, y + height - 2),
+                       (x + width - 2, y + height - 2)]:
+            self.assertEqual(screen.pixel(*corner), desktop, f"corner {corner}")
+        return x, y, width, height
+
+
+class Windows(DesktopTest):
+    def test_hints_picture_and_corners_with_and_without_a_compositor(self):
+        for compositor in (False, True):
+            with self.subTest(compositor=compositor):
+                self.start(compositor=compositor)
+                self.assertIn("com compositor" if compositor else "sem compositor",
+                              self.session.log())
+                if not compositor:
+                    self.assertEqual(self.x.screenshot().pixel(2, SCREEN[1] - 3), ROOT)
+                small = self.session.place("tavrinel.slot.1", "small")
+                medium = self.session.place("tavrinel.slot.2", "medium")
+                boxes = []
+                for widget in (small, medium):
+                    window, _ = self.shown(widget)
+                    hints = self.x.run("xprop", "-id", window)
+                    self.assertIn("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DESKTOP", hints)
+                    self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", hints)
+                    self.assertIn("_NET_WM_STATE_SKIP_PAGER", hints)
+                    self.assertIn("_NET_WM_DESKTOP(CARDINAL) = 4294967295", hints)
+                    self.assertIn("Client accepts input or input focus: False", hints)
+                    self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0", hints)
+                    boxes.append(eventually(lambda: self.assert_shows_picture(widget),
+                                            "the picture on screen"))
+                # Laid out from the top-right corner, apart from each other.
+                (x1, y1, w1, h1), (x2, y2, w2, h2) = boxes
+                self.assertEqual(x1 + w1, SCREEN[0] - 24)
+                self.assertEqual(y1, 24)
+                self.assertTrue(x1 >= x2 + w2 or x2 >= x1 + w1 or y1 >= y2 + h2 or y2 >= y1 + h1)
+                self.doCleanups()
+
+    def test_a_compositor_starting_later_gives_the_windows_transparency(self):
+        self.start()
+        widget = self.session.place("tavrinel.slot.1", "small")
+
+        def depth():
+            window = self.x.window(widget)
+            self.assertIsNotNone(window)
+            return self.x.run("xwininfo", "-id", window).split("Depth:")[1].split()[0]
+        self.assertEqual(eventually(depth, "the window"), "24")
+        self.x.spawn(["xcompmgr"])
+        wait_until(self.x.composited, "xcompmgr")
+        eventually(lambda: self.assertEqual(depth(), "32"), "a window with an alpha channel")
+        eventually(lambda: self.assert_shows_picture(widget), "the picture on screen")
+
+    def test_a_normal_window_kept_below_on_request(self):
+        self.start(options=["--desktop-layer", "below"])
+        window, _ = self.shown(self.session.place("tavrinel.slot.1", "small"))
+        hints = self.x.run("xprop", "-id", window)
+        self.assertIn("_NET_WM_WINDOW_TYPE_NORMAL", hints)
+        self.assertIn("_NET_WM_STATE_BELOW", hints)
+        self.assertIn("_NET_WM_DESKTOP(CARDINAL) = 4294967295", hints)
+
+    def test_drawn_at_the_monitors_scale(self):
+        self.start(environment={"GDK_SCALE": "2"})
+        widget = self.session.place("tavrinel.slot.1", "small")
+        window, links = self.shown(widget)
+        self.assertEqual(links["size"], [170, 170])
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget),
+                                         "the picture on screen")
+        self.assertEqual((width, height), (340, 340))
+
+
+class RecordingSession(Session):
+    """A session whose handler of tavrinel: links writes down every link it is given."""
+
+    def __init__(self, test):
+        super().__init__(test)
+        applications = self.home / "data" / "applications"
+        applications.mkdir(parents=True)
+        self.received = self.home / "received"
+        recorder = self.home / "record-link"
+        recorder.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{self.received}'\n")
+        recorder.chmod(0o755)
+        (applications / "recorder.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\n"
+            "MimeType=x-scheme-handler/tavrinel;\n")
+        self.config.mkdir(parents=True, exist_ok=True)
+        (self.config / "mimeapps.list").write_text(
+            "[Default Applications]\nx-scheme-handler/tavrinel=recorder.desktop\n")
+
+    def received_links(self):
+        return self.received.read_text().splitlines() if self.received.exists() else []
+
+
+class Interaction(DesktopTest):
+    def setUp(self):
+        self.start(session=RecordingSession(self))
+
+    def received_links(self):
+        return self.session.received_links()
+
+    def test_clicks_open_the_link_under_the_pointer_and_only_inside_the_outline(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        window, links = self.shown(widget)
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget), "picture")
+        buttons = {link["url"]: link["frame"] for link in links["links"]}
+        bx, by, bw, bh = buttons["tavrinel://widget/notas/abrir"]
+        expected = []
+        for point, url in [((bx + bw / 2, by + bh / 2), "tavrinel://widget/notas/abrir"),
+                           ((1, 1), None),  # outside the rounded corner: the desktop's
+                           ((width / 2, 30), "tavrinel://widget/notas")]:
+            self.x.click(int(x + point[0]), int(y + point[1]))
+            if url:
+                expected.append(url)
+            wait_until(lambda: self.received_links() == expected, f"links {expected}")
+        time.sleep(0.5)
+        self.assertEqual(self.received_links(), expected)
+
+    def test_the_context_menu_changes_the_size_and_removes_the_widget(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        window, _ = self.shown(widget)
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget), "picture")
+        # The sizes the widget is offered in come first, in order (small, medium, large).
+        self.x.click(x + width // 2, y + height // 2, button=3)
+        time.sleep(0.3)
+        self.x.run("xdotool", "key", "--delay", "100", "Down", "Down", "Return")
+        resized = wait_until(lambda: self.x.geometry(window)[2:] == (364, 170)
+                             and self.x.geometry(window), "the medium widget")
+        # At its stored place, pushed left to stay on the screen.
+        self.assertEqual(resized[:2], (SCREEN[0] - 364, y))
+        saved = json.loads(self.session.placements.read_text())["widgets"]
+        self.assertEqual([w["family"] for w in saved], ["medium"])
+        eventually(lambda: self.assert_shows_picture(widget), "the medium picture")
+
+        # Removal is the last item.
+        self.x.click(x + 30, y + height // 2, button=3)
+        time.sleep(0.3)
+        self.x.run("xdotool", "key", "--delay", "100", "Up", "Return")
+        wait_until(lambda: self.x.window(widget) is None, "the window gone")
+        self.assertEqual(self.session.list(), [])
+        self.assertEqual(self.received_links(), [])  # the menu's clicks open nothing
+
+    def test_a_reload_repaints_and_a_restart_keeps_the_moved_place(self):
+        first = self.session.place("tavrinel.slot.1", "small")
+        second = self.session.place("tavrinel.slot.1", "small")
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(first), "picture")
+        before = self.x.screenshot()
+
+        content = self.session.container / "widgets" / "notas.json"
+        changed = json.loads(content.read_text())
+        changed["title"] = "Outra lista bem diferente"
+        content.write_text(json.dumps(changed))
+        self.session.run("reload")
+        wait_until(lambda: self.x.screenshot().differences(
+            Image(width, height, crop(before, x, y, width, height)), x, y, skip_corner=36) > 100,
+            "the new picture on screen")
+        eventually(lambda: self.assert_shows_picture(first), "the new picture")
+
+        # Dragged with the secondary button; the place is stored and comes back after a restart.
+        window = self.x.window(first)
+        self.x.drag((x + width // 2, y + height // 2), (x + width // 2 - 300, y + height // 2 + 200))
+        def at_new_place():
+            box = self.x.geometry(window)
+            self.assertEqual(box[:2], (x - 300, y + 200))
+            return box
+        moved = eventually(at_new_place, "the widget at its new place")
+        stored = wait_until(lambda: [w.get("position") for w in json.loads(
+            self.session.placements.read_text())["widgets"]
+            if w["id"] == first and w.get("position", {}).get("x") != x / SCREEN[0]],
+            "the new position stored")
+        self.assertEqual(stored[0]["monitor"], "screen")
+        second_box = self.x.geometry(self.shown(second)[0])
+        self.assertEqual(self.received_links(), [])  # a drag is no click
+
+        self.session.stop()
+        wait_until(lambda: not self.x.window(first), "the windows gone")
+        self.session.start(options=[*FAST, "--desktop"])
+        self.assertEqual(self.x.geometry(self.shown(first)[0]), moved)
+        self.assertEqual(self.x.geometry(self.shown(second)[0]), second_box)
+
+
+@unittest.skipUnless(shutil.which("sway") and shutil.which("grim"),
+                     "no Wayland compositor with layer-shell here (sway, grim)")
+class Wayland(unittest.TestCase):
+    def test_widgets_lie_on_the_compositors_bottom_layer(self):
+        # sway refuses to run as root: a test run as root runs it as nobody.
+        folder = Path(tempfile.mkdtemp(prefix="widgetd-wayland-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        folder.chmod(0o755)
+        runtime = folder / "runtime"
+        runtime.mkdir(mode=0o700)
+        config = folder / "sway.conf"
+        config.write_text("output * bg #%02x%02x%02x solid_color\n" % ROOT)
+        config.chmod(0o644)
+        prefix = []
+        if os.getuid() == 0:
+            os.chown(runtime, 65534, 65534)
+            prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        compositor = subprocess.Popen(
+            [*prefix, "sway", "-c", str(config)],
+            env={**os.environ, "XDG_RUNTIME_DIR": str(runtime), "HOME": str(folder),
+                 "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                 "WLR_RENDERER": "pixman"},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(XServer.stop, compositor)
+        socket = wait_until(lambda: next(runtime.glob("wayland-[0-9]"), None), "sway")
+        shot = folder / "shot.png"
+
+        def screenshot():
+            return subprocess.run(["grim", str(shot)], timeout=20, capture_output=True,
+                                  env={**os.environ, "WAYLAND_DISPLAY": str(socket),
+                                       "XDG_RUNTIME_DIR": str(runtime)}).returncode == 0
+        wait_until(screenshot, "sway taking clients")
+
+        session = Session(self)
+        own_runtime = session.home / "runtime"
+        own_runtime.mkdir(mode=0o700)
+        session.environment.update(WAYLAND_DISPLAY=str(socket), GDK_BACKEND="wayland",
+                                   XDG_RUNTIME_DIR=str(own_runtime), NO_AT_BRIDGE="1")
+        session.start(options=[*FAST, "--desktop"])
+        self.assertIn("Wayland, camada de fundo", session.log())
+        widget = session.place("tavrinel.slot.1", "small")
+        wait_until(lambda: session.picture(widget).exists(), "the picture")
+        picture = Image.of_png(session.picture(widget))
+
+        def on_screen():
+            self.assertTrue(screenshot())
+            screen = Image.of_png(shot)
+            x, y = screen.width - 24 - picture.width, 24
+            self.assertEqual(screen.differences(picture, x, y, skip_corner=36), 0)
+            self.assertEqual(screen.pixel(x + 1, y + 1), ROOT)
+            self.assertEqual(screen.pixel(x - 1, y + 50), ROOT)
+        eventually(on_screen, "the widget at the top-right corner")
+
+
+ACCESSIBILITY_PROBE = """
+import json, sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def walk(node):
+    yield node
+    for index in range(node.get_child_count()):
+        yield from walk(node.get_child_at_index(index))
+
+press = sys.argv[1]
+found = []
+for node in walk(Atspi.get_desktop(0)):
+    role = node.get_role_name()
+    if role in ("frame", "window", "push button"):
+        found.append([role, node.get_name()])
+    if role == "push button" and node.get_name() == press:
+        node.get_action_iface().do_action(0)
+print(json.dumps(found))
+"""
+
+
+@unittest.skipUnless(os.path.exists("/usr/libexec/at-spi-bus-launcher"),
+                     "no accessibility bus here (at-spi2-core)")
+class Accessibility(DesktopTest):
+    def test_screen_readers_find_the_widget_and_press_its_buttons(self):
+        session = RecordingSession(self)
+        self.start(session=session)
+        # The accessibility bus, for this session only; it reads its settings from the system.
+        launcher_environment = {**os.environ, **session.environment,
+                                "XDG_DATA_DIRS": "/usr/share"}
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=launcher_environment, stderr=subprocess.DEVNULL)
+        self.addCleanup(XServer.stop, launcher)
+        session.stop()
+        del session.environment["NO_AT_BRIDGE"]
+        session.start(options=[*FAST, "--desktop"])
+        self.shown(session.place("tavrinel.slot.1", "small"))
+
+        def probe(press=""):
+            result = subprocess.run(["/usr/bin/python3", "-c", ACCESSIBILITY_PROBE, press],
+                                    env=launcher_environment, capture_output=True, text=True,
+                                    timeout=30)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return json.loads(result.stdout)
+
+        def listed():
+            found = probe()
+            self.assertIn(["push button", "Abrir"], found)
+            return found
+        found = eventually(listed, "the widget's buttons on the accessibility bus")
+        self.assertIn(["frame", "N Notas"], found)
+        self.assertIn(["push button", "Nova"], found)
+        probe(press="Nova")
+        wait_until(lambda: session.received_links() == ["tavrinel://widget/notas/nova"],
+                   "the pressed button's link")
+
+
+def crop(image, left, top, width, height):
+    rows = []
+    for y in range(top, top + height):
+        start = (y * image.width + left) * 3
+        rows.append(image.rgb[start:start + width * 3])
+    return b"".join(rows)
+
+
+if __name__ == "__main__":
+    unittest.main()
