@@ -10,6 +10,7 @@ constexpr int maxRunning = 2;
 struct GallerySnapshots::Drawing {
     GallerySnapshots* owner;
     std::string key;
+    std::uint64_t generation;
 };
 
 GallerySnapshots::~GallerySnapshots() {
@@ -32,6 +33,11 @@ void GallerySnapshots::snapshot(const std::string& kind, const std::string& fami
     }
     queued_.push_back(key);
     startNext();
+}
+
+void GallerySnapshots::forget() {
+    ++generation_;
+    drawn_.clear();
 }
 
 void GallerySnapshots::startNext() {
@@ -68,12 +74,12 @@ void GallerySnapshots::startNext() {
         &error);
     if (!process) {
         g_clear_error(&error);
-        finish(next, std::nullopt);
+        finish(next, std::nullopt, false);
         return;
     }
     ++running_;
     g_subprocess_communicate_async(process, nullptr, cancellable_, &GallerySnapshots::onDrawn,
-                                   new Drawing{this, next});
+                                   new Drawing{this, next, generation_});
 }
 
 void GallerySnapshots::onDrawn(GObject* source, GAsyncResult* result, gpointer data) {
@@ -103,12 +109,13 @@ void GallerySnapshots::onDrawn(GObject* source, GAsyncResult* result, gpointer d
     g_object_unref(process);
     if (!cancelled) {
         --drawing->owner->running_;
-        drawing->owner->finish(drawing->key, std::move(png));
+        drawing->owner->finish(drawing->key, std::move(png),
+                               drawing->generation == drawing->owner->generation_);
     }
 }
 
-void GallerySnapshots::finish(const std::string& key, std::optional<std::string> png) {
-    if (png) {
+void GallerySnapshots::finish(const std::string& key, std::optional<std::string> png, bool keep) {
+    if (png && keep) {
         drawn_[key] = *png;
     }
     auto waiting = std::move(waiting_[key]);

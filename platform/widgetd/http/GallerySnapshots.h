@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,8 +14,9 @@ namespace widgetd::http {
 
 // The gallery's pictures: each kind in each family as the extension draws its preview, asked of
 // the extension as a program of its own (the host's extension process serves the desktop's
-// widgets and is not to be held up by browsing), and kept once drawn. Callers pass only kinds
-// and families the extension offers.
+// widgets and is not to be held up by browsing), and kept once drawn until the next visit of
+// the gallery, which asks for them afresh: a plugin's content or the index may have changed
+// since. Callers pass only kinds and families the extension offers.
 class GallerySnapshots {
   public:
     // The PNG, or nothing when the extension could not draw it.
@@ -28,12 +30,16 @@ class GallerySnapshots {
     bool available() const { return !extension_.empty(); }
     void snapshot(const std::string& kind, const std::string& family, const std::string& appearance,
                   Answer answer);
+    // Drops what was drawn; a drawing still on its way answers those waiting for it but is not
+    // kept.
+    void forget();
 
   private:
     struct Drawing;
+    std::uint64_t generation_ = 0;
     static void onDrawn(GObject* process, GAsyncResult* result, gpointer drawing);
     void startNext();
-    void finish(const std::string& key, std::optional<std::string> png);
+    void finish(const std::string& key, std::optional<std::string> png, bool keep);
 
     std::string extension_;
     std::map<std::string, std::string> drawn_;

@@ -246,8 +246,10 @@ void PageServer::get(Request& request) {
         if (!host_.configurations()) {
             host_.invalidateConfigurations();
         }
-        // The last check's findings now; a fresh check for the next visit.
+        // The last check's findings now; a fresh check for the next visit. The snapshots are
+        // drawn anew for this visit, as the plugins may have published since the last one.
         findings_.refresh();
+        snapshots_.forget();
         respond(message, 200, "text/html; charset=utf-8",
                 galleryHTML(host_.configurations(), findings_.last()));
     } else if (path == "/page.js") {

@@ -293,6 +293,14 @@ test('the gallery shows each kind in its families; adding and removing change th
   await waitFor(() => snapshots.evaluateAll((images) => images.every((img) => img.complete && img.naturalWidth > 0)),
     'the snapshots');
   assert.equal((await request('/snapshot/tavrinel.slot.9/small', {headers: {Cookie: cookie()}})).status, 404);
+
+  // A snapshot is kept for the visit, and drawn anew for the next one, after the plugin published.
+  const snapshot = async () => (await request('/snapshot/tavrinel.slot.4/large', {headers: {Cookie: cookie()}})).text;
+  const shown = await snapshot();
+  fs.writeFileSync(path.join(container, 'musica.json'), JSON.stringify({...musica, title: 'Wave'}));
+  assert.equal(await snapshot(), shown);
+  assert.equal((await request('/gallery', {headers: {Cookie: cookie()}})).status, 200);
+  assert.notEqual(await snapshot(), shown);
   await page.screenshot({path: path.join(os.tmpdir(), 'widgetd-gallery.png'), fullPage: true});
 
   await slot.getByRole('button', {name: 'Adicionar grande'}).click();
