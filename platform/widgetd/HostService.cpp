@@ -94,8 +94,11 @@ std::string HostService::desktopAppearance() const {
 
 void HostService::drawIn(desktop::Appearance appearance, desktop::AppearanceSource source) {
     log_.write("aparência " + std::string(desktop::appearanceName(appearance)) + " (" +
-               std::string(desktop::appearanceSourceName(source)) + ")");
-    (void)host_->setAppearance(std::string(desktop::appearanceName(appearance)));
+               std::string(desktop::appearanceSourceName(source)) + ")" +
+               (held_ ? ", mas " + *held_ + " foi escolhida" : ""));
+    if (!held_) {
+        (void)host_->setAppearance(std::string(desktop::appearanceName(appearance)));
+    }
 }
 
 void HostService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer data) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace widgetd {
 
@@ -28,6 +29,9 @@ class HostService {
     WidgetHost& host() { return *host_; }
     // What the desktop asks for now, else the host's own setting: "light" or "dark".
     std::string desktopAppearance() const;
+    // A choice made by the person looking (the page's switch): "light" or "dark" holds against
+    // the desktop's later changes; nothing gives the appearance back to the desktop.
+    void holdAppearance(std::optional<std::string> appearance) { held_ = std::move(appearance); }
     // Called once the bus name is ours, so that what else the host offers starts only in the
     // one host that serves.
     void whenServing(std::function<void()> serving) { serving_ = std::move(serving); }
@@ -54,6 +58,7 @@ class HostService {
     std::unique_ptr<WidgetHost> host_;
     desktop::Appearance ownAppearance_;
     std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
+    std::optional<std::string> held_;
     GDBusNodeInfo* introspection_ = nullptr;
     GDBusConnection* connection_ = nullptr;
     guint ownerId_ = 0;

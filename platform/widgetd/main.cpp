@@ -80,6 +80,10 @@ std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& servi
         widgetd::http::PageServer::Options{
             .token = *token,
             .systemAppearance = [&service] { return service.desktopAppearance(); },
+            .holdAppearance =
+                [&service](std::optional<std::string> held) {
+                    service.holdAppearance(std::move(held));
+                },
             .extension = extension});
     const unsigned port = page->listen();
     if (!widgetd::http::writeAddressFile(addressFile, {port, *token})) {

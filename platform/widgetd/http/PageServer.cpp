@@ -357,6 +357,10 @@ void PageServer::post(Request& request) {
             answerError(message, *refused);
         } else {
             appearanceChoice_ = choice;
+            if (options_.holdAppearance) {
+                options_.holdAppearance(choice == "system" ? std::nullopt
+                                                           : std::optional<std::string>(choice));
+            }
             answerPost(message, {{"appearance", appearance}, {"choice", choice}});
         }
     } else if (path == "/remove") {

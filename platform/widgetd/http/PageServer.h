@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class PageServer : public WidgetHostObserver {
         std::string token;
         // The appearance "system" stands for; the page's own switch otherwise.
         std::function<std::string()> systemAppearance;
+        // Told the switch's light or dark, which the desktop's later changes must not undo, or
+        // nothing once "system" follows the desktop again.
+        std::function<void(std::optional<std::string>)> holdAppearance;
         // The extension program, for the gallery's snapshots and findings; none leaves them out.
         std::string extension;
     };

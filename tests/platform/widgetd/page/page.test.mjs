@@ -248,6 +248,16 @@ test('the dark switch darkens the pictures, the light one brings them back', asy
     if (darker) assert.ok(value < light - 60, `dark ${value} vs light ${light}`);
     else assert.ok(Math.abs(value - light) < 1, `light again ${value} vs ${light}`);
     assert.equal(await page.getByRole('button', {name}).getAttribute('aria-pressed'), 'true');
+    if (darker) {
+      // The host's own setting changing behind the page's choice leaves the choice in place.
+      for (const own of ['dark', 'light']) {
+        execFileSync('gdbus', ['call', '--session', '--dest', 'app.tavrinel.WidgetHost1',
+          '--object-path', '/app/tavrinel/WidgetHost1', '--method',
+          'app.tavrinel.WidgetHost1.SetAppearance', own], {env});
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      assert.ok(await brightness(page, ids.notas) < light - 60, 'still dark');
+    }
   }
   await page.context().close();
 });
