@@ -315,9 +315,12 @@ void PageServer::post(Request& request) {
         if (map && link == "widget") {
             // The widget's own link answers wherever no button lies: a corner free of them.
             x = y = -1;
-            for (auto [cx, cy] : {std::pair{0.5, 0.5}, std::pair{map->width - 0.5, 0.5},
-                                  std::pair{0.5, map->height - 0.5},
-                                  std::pair{map->width - 0.5, map->height - 0.5}}) {
+            for (auto corner : {std::pair{0.5, 0.5}, std::pair{map->width - 0.5, 0.5},
+                                std::pair{0.5, map->height - 0.5},
+                                std::pair{map->width - 0.5, map->height - 0.5}}) {
+                // Named copies: Clang 14 cannot capture structured bindings in a lambda.
+                const double cx = corner.first;
+                const double cy = corner.second;
                 bool covered = std::any_of(map->links.begin(), map->links.end(), [&](auto& a) {
                     return cx >= a.x && cx < a.x + a.width && cy >= a.y && cy < a.y + a.height;
                 });
