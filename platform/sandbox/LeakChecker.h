@@ -20,5 +20,9 @@ std::vector<std::filesystem::path> leakCheckerReadablePaths();
 // The symbolizer it starts to name the functions its suppressions match; nothing in other
 // builds or when there is none.
 std::vector<std::filesystem::path> leakCheckerExecutables();
+// Starts that symbolizer now, before the process is confined: one started from inside the
+// sandbox at exit fails now and then, and the leak check then ends the program with SIGPIPE.
+// Does nothing in other builds.
+void startLeakCheckerSymbolizer();
 
 }  // namespace sandbox

@@ -94,6 +94,7 @@ Outcome confine(const Rules& rules, int version) {
             outcome.skipped.push_back(path);
         }
     }
+    startLeakCheckerSymbolizer();
     if (int error = ruleset->restrictSelf(); error != 0) {
         return unconfined(version, becauseOf("o kernel recusou o isolamento", error));
     }

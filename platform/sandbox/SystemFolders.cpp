@@ -2,6 +2,10 @@
 
 #include "platform/sandbox/LeakChecker.h"
 
+#ifdef SANDBOX_LEAK_CHECKED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <cstdlib>
 #include <string_view>
 
@@ -67,6 +71,16 @@ std::vector<std::filesystem::path> leakCheckerExecutables() {
     }
 #endif
     return {};
+}
+
+void startLeakCheckerSymbolizer() {
+#ifdef SANDBOX_LEAK_CHECKED
+    // Naming any address of this program starts the symbolizer, which then stays for the rest
+    // of the process.
+    char name[128];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&startLeakCheckerSymbolizer), "%f", name,
+                             sizeof name);
+#endif
 }
 
 }  // namespace sandbox
