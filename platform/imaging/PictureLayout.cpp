@@ -132,11 +132,13 @@ PictureLayout inspectPng(WindowedReader& file) {
     PictureLayout layout;
     std::vector<HiddenRange> hidden;
     std::int64_t offset = 8;
+    bool ended = false;
     std::array<unsigned char, 8> header{};
     while (file.get(offset, header.data(), header.size())) {
         std::int64_t length = bigEndian32(header.data());
         std::int64_t next = offset + 12 + length;
         if (length > 0x7fffffff || next > file.length()) {
+            layout.broken = true;
             break;
         }
         const unsigned char* type = header.data() + 4;
@@ -145,10 +147,12 @@ PictureLayout inspectPng(WindowedReader& file) {
             hidden.push_back({offset, next});
         }
         if (startsWith(type, "IEND")) {
+            ended = true;
             break;
         }
         offset = next;
     }
+    layout.broken = layout.broken || !ended;
     layout.kept = keptAround(hidden, file.length());
     return layout;
 }

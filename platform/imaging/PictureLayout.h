@@ -37,6 +37,10 @@ struct PictureLayout {
     // thumbnail shows none of them, and a few kilobytes of compressed text inflate to
     // gigabytes. Empty when the file is shown whole.
     std::vector<KeptSpan> kept;
+    // The file's own structure breaks before its end (a PNG chunk running past the end of the
+    // file, or no end chunk): what follows is the decoder's guess, and libpng was seen to spend
+    // gigabytes on a few hundred such bytes. Such a picture is damaged, and absent.
+    bool broken = false;
 };
 
 PictureLayout inspectPicture(const ReadAt& read, std::int64_t length);

@@ -246,6 +246,9 @@ std::optional<Bitmap> decode(const VipsRuntime& vips, ImageFile& file, int maxPi
         inspectPicture([&file](void* buffer, std::int64_t size,
                                std::int64_t offset) { return file.readAt(buffer, size, offset); },
                        file.length());
+    if (layout.broken) {
+        return refused(why, ThumbnailRefusal::damaged);
+    }
     file.showOnly(std::move(layout.kept));
 
     Ref<VipsSourceCustom> custom(vips, vips.sourceCustomNew());

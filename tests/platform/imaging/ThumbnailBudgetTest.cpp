@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -68,6 +69,14 @@ TEST(ThumbnailBudget, AJpegCutShortIsAbsentEvenWithAnEndMarker) {
     auto path = folder.root() / "cut.jpg";
     std::ofstream(path, std::ios::binary) << hostile::jpegCutShortWithEndMarker();
     EXPECT_FALSE(imaging::thumbnail(path, 360));
+}
+
+// A PNG whose chunks run past the end of the file is damaged, and not handed to a decoder that
+// would guess at the rest.
+TEST(ThumbnailBudget, APngWhoseChunksRunPastItsEndIsAbsent) {
+    EXPECT_FALSE(imaging::thumbnail(std::filesystem::path(TAVRINEL_SOURCE_DIR) /
+                                        "tests/platform/imaging/fixtures/chunk-past-the-end.png",
+                                    360));
 }
 
 // The text is never inflated; the picture it comes with is shown.
