@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes, as an image file, to the thumbnailer: it must give a bounded bitmap
-// or nothing, and never crash, hang or print.
+// or nothing, and never crash or hang.
+#include "platform/imaging/QuietStandardError.h"
 #include "platform/imaging/Thumbnail.h"
 
 #include <unistd.h>
@@ -32,6 +33,13 @@ struct ScratchFile {
 };
 
 }  // namespace
+
+// libFuzzer reports a crash, a leak or an out-of-memory on standard error, from whichever thread
+// notices it, often while a picture decodes: it must not go where decoder chatter goes.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    imaging::QuietStandardError::keepFromNowOn();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchFile scratch;

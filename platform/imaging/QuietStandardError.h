@@ -12,6 +12,11 @@ class QuietStandardError {
     ~QuietStandardError();
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+    // From now on, in this process, standard error stays as it is. For processes whose standard
+    // error carries reports that must not be lost (a fuzzer's crash and out-of-memory reports,
+    // which its watchdog thread writes at any moment, decodes included).
+    static void keepFromNowOn();
 };
 
 }  // namespace imaging
