@@ -24,26 +24,16 @@ import sys
 import tempfile
 import time
 from pathlib import Path
-from xml.sax.saxutils import escape
+
+# The same throw-away session bus the tests start.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "support"))
+from private_bus import PrivateBus  # noqa: E402
 
 APP_ID = "app.tavrinel.Tavrinel"
 HOST_NAME = "app.tavrinel.WidgetHost1"
 PLUGIN, ACTION, EFFECT = "downloads", "pausar", "continuar"
 FAMILY = "medium"
 WAIT_SECONDS = 30
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
 class RoadError(Exception):
@@ -99,21 +89,13 @@ class Road:
         return process
 
     def start_bus(self):
-        config = self.home / "bus.conf"
-        config.write_text(BUS_CONFIG.format(socket=escape(str(self.home / "bus")),
-                                            services=escape(str(self.app_services))))
-        read, write = os.pipe()
-        with open(self.home / "bus.log", "ab") as output:
-            process = subprocess.Popen(
-                ["dbus-daemon", f"--config-file={config}", "--nofork",
-                 f"--print-address={write}"], env=self.environment, stdin=subprocess.DEVNULL,
-                stdout=output, stderr=output, pass_fds=(write,))
-        self.processes.append(("dbus-daemon", process))
-        os.close(write)
-        with os.fdopen(read) as address:
-            self.environment["DBUS_SESSION_BUS_ADDRESS"] = address.readline().strip()
-        if not self.environment["DBUS_SESSION_BUS_ADDRESS"]:
-            raise RoadError("dbus-daemon did not start: " + self.read("bus.log"))
+        try:
+            bus = PrivateBus(self.home, self.environment, service_dirs=[self.app_services],
+                             log_path=self.home / "bus.log")
+        except RuntimeError as error:
+            raise RoadError(str(error)) from error
+        self.processes.append(("dbus-daemon", bus.daemon))
+        self.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
 
     def end_all(self):
         """Ends what was started, the last first, each by its own process id."""
