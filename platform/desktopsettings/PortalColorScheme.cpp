@@ -62,18 +62,16 @@ int PortalColorScheme::remainingMilliseconds() const {
 }
 
 void PortalColorScheme::read(const char* method) {
+    askedReadOne_ = method == std::string_view("ReadOne");
     // Auto-start stays allowed: the portal is normally started by the bus on first use. When no
     // service provides it, the bus answers ServiceUnknown at once.
     g_dbus_connection_call(bus_, portalName, portalPath, settingsInterface, method,
                            g_variant_new("(ss)", appearanceNamespace, colorSchemeKey),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, remainingMilliseconds(),
-                           cancellable_,
-                           method == std::string_view("ReadOne") ? &PortalColorScheme::onReadOne
-                                                                 : &PortalColorScheme::onRead,
-                           this);
+                           cancellable_, &PortalColorScheme::onReply, this);
 }
 
-void PortalColorScheme::onReadOne(GObject* source, GAsyncResult* result, gpointer self) {
+void PortalColorScheme::onReply(GObject* source, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
     GVariant* reply = finishCall(source, result, &error);
     if (cancelled(error)) {
@@ -86,27 +84,12 @@ void PortalColorScheme::onReadOne(GObject* source, GAsyncResult* result, gpointe
         return;
     }
     // Portals before version 2 have only Read.
-    bool older = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+    bool older =
+        portal->askedReadOne_ && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
     g_error_free(error);
     if (older) {
         portal->read("Read");
     } else {
-        portal->finishRead(std::nullopt);
-    }
-}
-
-void PortalColorScheme::onRead(GObject* source, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    GVariant* reply = finishCall(source, result, &error);
-    if (cancelled(error)) {
-        return;
-    }
-    auto* portal = static_cast<PortalColorScheme*>(self);
-    if (reply != nullptr) {
-        portal->finishRead(onlyValue(reply));
-        g_variant_unref(reply);
-    } else {
-        g_error_free(error);
         portal->finishRead(std::nullopt);
     }
 }

@@ -32,8 +32,7 @@ class PortalColorScheme {
     void finishRead(std::optional<ColorScheme> scheme);
     int remainingMilliseconds() const;
 
-    static void onReadOne(GObject* source, GAsyncResult* result, gpointer self);
-    static void onRead(GObject* source, GAsyncResult* result, gpointer self);
+    static void onReply(GObject* source, GAsyncResult* result, gpointer self);
     static void onSettingChanged(GDBusConnection* bus, const gchar* sender, const gchar* path,
                                  const gchar* interface, const gchar* signal, GVariant* parameters,
                                  gpointer self);
@@ -45,6 +44,7 @@ class PortalColorScheme {
     guint subscription_ = 0;
     std::optional<ColorScheme> current_;
     bool reading_ = true;
+    bool askedReadOne_ = false;  // the read on its way is ReadOne, which older portals lack
     bool signalledDuringRead_ = false;
 };
 
