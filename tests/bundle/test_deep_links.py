@@ -12,35 +12,26 @@ import json
 import os
 import signal
 import subprocess
-import tempfile
-import time
 import unittest
 from pathlib import Path
 
+from host_home import WAIT_SECONDS, HostHome
 from private_bus import PrivateBus
-from test_bundle import EXPECT, GROUP, LAUNCHER, sanitizer_environment
+from test_bundle import EXPECT, LAUNCHER, sanitizer_environment
 
 APP_ID = EXPECT["bundleId"]
 OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 OPEN = "org.freedesktop.Application.Open"
-WAIT_SECONDS = 30
-# A host that a failed run leaves behind ends by itself after this long.
-HOST_SECONDS = 60
 
 
-class DeepLinkTest(unittest.TestCase):
+class DeepLinkTest(HostHome):
     def setUp(self):
-        home = tempfile.TemporaryDirectory()
-        self.addCleanup(home.cleanup)
-        self.home = Path(home.name)
-        self.widgets = self.home / "data" / "group-containers" / GROUP / "widgets"
+        super().setUp()
+        # No desktop files or settings but the test's own: GIO must find the bundle's.
         self.environment = sanitizer_environment({
-            "HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
+            **self.base_environment(),
             "XDG_CONFIG_HOME": str(self.home / "config"),
-            "XDG_DATA_DIRS": str(self.home / "none"), "XDG_CONFIG_DIRS": str(self.home / "none"),
-            "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-            "TAVRINEL_DEMO_SECONDS": str(HOST_SECONDS)})
-        self.log = self.home / "host.log"
+            "XDG_DATA_DIRS": str(self.home / "none"), "XDG_CONFIG_DIRS": str(self.home / "none")})
         # Runs last, once every host has ended: whatever happened, none of them broke down.
         self.addCleanup(lambda: self.assertNotIn("Traceback", self.log.read_text()))
         self.bus = PrivateBus(self.home, self.environment, [EXPECT["dbusServices"]], self.log)
@@ -57,14 +48,6 @@ class DeepLinkTest(unittest.TestCase):
         except (FileNotFoundError, json.JSONDecodeError):
             return None  # not there yet
 
-    def wait_until(self, condition, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail(f"waited {WAIT_SECONDS} s in vain for {what}; "
-                          f"the log:\n{self.log.read_text()}")
-            time.sleep(0.05)
-
     def download_toggle(self):
         content = self.content("downloads")
         return content and content.get("running") and content["actions"][0]["id"]
@@ -80,22 +63,9 @@ class DeepLinkTest(unittest.TestCase):
 class RunningHost(DeepLinkTest):
     def setUp(self):
         super().setUp()
-        with open(self.log, "ab") as log:
-            self.host = subprocess.Popen([str(LAUNCHER)], cwd=self.home, env=self.environment,
-                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        self.addCleanup(self.stop_host)
+        self.start_host(self.environment)
         self.bus.wait_for_owner(APP_ID)
         self.wait_until(lambda: self.download_toggle() == "pausar", "the download to run")
-
-    def stop_host(self):
-        if self.host.poll() is None:
-            self.host.send_signal(signal.SIGTERM)
-            try:
-                self.host.wait(WAIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                self.host.kill()
-                self.host.wait()
-        return self.host.returncode
 
     def test_links_reach_the_running_host_and_bad_ones_are_ignored(self):
         self.open_links("tavrinel://widget/downloads/pausar")

@@ -9,25 +9,18 @@ show it closed.
 TAVRINEL_BUNDLE_EXPECTATIONS names the JSON file of expectations that CMake writes."""
 
 import json
-import os
 import re
-import signal
 import subprocess
-import tempfile
-import time
 import unittest
-from pathlib import Path
 
-from test_bundle import CONTENTS, EXPECT, GROUP, LAUNCHER, sanitizer_environment
+from host_home import WAIT_SECONDS, HostHome
+from test_bundle import CONTENTS, EXPECT, sanitizer_environment
 
 EXTENSION = CONTENTS / "PlugIns" / "TavrinelWidgets.appex" / "Contents" / "MacOS" / "TavrinelWidgets"
 FAMILIES = {"small": "systemSmall", "medium": "systemMedium", "large": "systemLarge"}
 # Seconds since 1970 with three decimals, a hyphen, an upper-case UUID.
 COMMAND_FILE = re.compile(r"\d{10}\.\d{3}-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}"
                           r"-[0-9A-F]{12}\.json")
-# Every wait is bounded; a host that a failed run leaves behind ends by itself after this long.
-WAIT_SECONDS = 30
-HOST_SECONDS = 60
 
 
 def link(plugin_id, action=None):
@@ -49,46 +42,12 @@ def links(tree):
 
 
 @unittest.skipUnless(EXPECT["extensionBuilt"], "the widget extension is not part of this build")
-class HostRoad(unittest.TestCase):
+class HostRoad(HostHome):
     def setUp(self):
-        home = tempfile.TemporaryDirectory()
-        self.addCleanup(home.cleanup)
-        self.home = Path(home.name)
-        # A data home apart from HOME: both sides have to follow XDG_DATA_HOME to meet.
-        self.root = self.home / "data" / "group-containers" / GROUP
-        self.widgets = self.root / "widgets"
+        super().setUp()
         self.actions = self.root / "actions"
-        base = {"HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
-                "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-                "TAVRINEL_DEMO_SECONDS": str(HOST_SECONDS)}
-        self.environment = sanitizer_environment(dict(base), embedded_runtime=False)
-        self.log = self.home / "host.log"
-        with open(self.log, "w") as log:
-            self.host = subprocess.Popen([str(LAUNCHER)], cwd=self.home,
-                                         env=sanitizer_environment(base),
-                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        self.addCleanup(self.stop_host)
-
-    def stop_host(self):
-        if self.host.poll() is None:
-            self.host.send_signal(signal.SIGTERM)
-            try:
-                self.host.wait(WAIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                self.host.kill()
-                self.host.wait()
-        return self.host.returncode
-
-    def wait_until(self, condition, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not condition():
-            if self.host.poll() is not None:
-                self.fail(f"the host ended (status {self.host.returncode}) before {what}; "
-                          f"its log:\n{self.log.read_text()}")
-            if time.monotonic() > deadline:
-                self.fail(f"waited {WAIT_SECONDS} s in vain for {what}; "
-                          f"the host's log:\n{self.log.read_text()}")
-            time.sleep(0.05)
+        self.environment = sanitizer_environment(self.base_environment(), embedded_runtime=False)
+        self.start_host(sanitizer_environment(self.base_environment()))
 
     def extension(self, *arguments):
         result = subprocess.run([str(EXTENSION), *arguments], env=self.environment,
