@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,10 +15,8 @@ TEST(SendWithoutGroup, WritesNothingAnywhereAndStillSucceeds) {
     testsupport::TemporaryAppGroup group;
     std::filesystem::remove_all(group.dataHome() / "group-containers");
     tavrinel::Store::send("p", "a");
-    const char* words[] = {"RunPluginAction", "--plugin", "p", "--action", "a"};
-    std::ostringstream errors;
-    EXPECT_EQ(appintents::performCommand(tavrinel::intentRegistry(), 5, words, errors), 0);
-    EXPECT_EQ(errors.str(), "");
+    const std::vector<std::string> words = {"RunPluginAction", "--plugin", "p", "--action", "a"};
+    EXPECT_NO_THROW(appintents::performCommand(tavrinel::intentRegistry(), words));
     EXPECT_TRUE(std::filesystem::is_empty(group.dataHome()));
 }
 
