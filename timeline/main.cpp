@@ -9,23 +9,18 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    const widgetkit::BundleNames names = tavrinel::TavrinelWidgetBundle::names();
     if (argc > 1 && std::string_view(argv[1]) == "serve") {
         // Serving, the extension lives on and reads whatever the plugins publish: it confines
         // itself first, while it is still alone and has read nothing. Quiet when the
         // confinement holds in full, as an extension should be.
         auto outcome = tavrinel::sandboxExtension();
         if (outcome.enforcement != sandbox::Enforcement::full) {
-            std::cerr << names.program << ": " << sandbox::describe(outcome) << "\n";
+            std::cerr << tavrinel::TavrinelWidgetBundle::names().program << ": "
+                      << sandbox::describe(outcome) << "\n";
         }
     }
     const std::array<widgetkit::BundleCommand, 1> commands{
         widgetkit::BundleCommand{"validate", tavrinel::validation::validateCommand}};
-    const widgetkit::BundleProgram program{
-        .names = names,
-        .body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); },
-        .intents = &tavrinel::intentRegistry(),
-        .commands = commands,
-    };
-    return widgetkit::bundleMain(program, argc, argv);
+    return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry(),
+                                                           commands);
 }

@@ -196,7 +196,10 @@ int bundleMain(const BundleProgram& program, std::span<const std::string> argume
             out << answered.json.dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
         }
         out.flush();
-        return out ? 0 : 1;
+        if (!out) {
+            throw CommandError::failure("não consegui escrever na saída padrão");
+        }
+        return 0;
     });
 }
 

@@ -64,4 +64,18 @@ int bundleMain(const BundleProgram& program, std::span<const std::string> argume
 
 int bundleMain(const BundleProgram& program, int argc, char** argv);
 
+// main() for a widget bundle type with a `body()` member and a static `names()`, the
+// extension's intents and its own commands.
+template <typename Bundle>
+int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr,
+         std::span<const BundleCommand> commands = {}) {
+    const BundleProgram program{
+        .names = Bundle::names(),
+        .body = [] { return Bundle{}.body(); },
+        .intents = intents,
+        .commands = commands,
+    };
+    return bundleMain(program, argc, argv);
+}
+
 }  // namespace widgetkit
