@@ -204,15 +204,17 @@ void record(benchmark::State& state, const std::string& label,
 
 void InProcessRender(benchmark::State& state) {
     auto body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); };
+    const auto names = tavrinel::TavrinelWidgetBundle::names();
     auto timeline = widgetkit::answerRequest(
-        body, widgetkit::parseServeRequest(
-                  R"({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})"));
+        body,
+        widgetkit::parseServeRequest(
+            R"({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})", names));
     nlohmann::ordered_json request{{"command", "render"},
                                    {"kind", "tavrinel.slot.1"},
                                    {"family", "medium"},
                                    {"scale", 2},
                                    {"entry", timeline.json["entries"][0]}};
-    auto parsed = widgetkit::parseServeRequest(request.dump());
+    auto parsed = widgetkit::parseServeRequest(request.dump(), names);
     benchmark::DoNotOptimize(widgetkit::answerRequest(body, parsed));  // fonts loaded
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 #include "intents/RunPluginAction.h"
 
-#include "intents/CommandFile.h"
+#include "store/Store.h"
 
 namespace tavrinel {
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The extension's only door to the application-group folder. No state, no cache, no open files
 // between calls: every operation finds the folder and reads its files again, and every failure
 // becomes an empty or absent result, silently. Files are read only inside the container's
-// widgets folder (see WidgetsFolder.h) and only up to a size that no real file comes near.
+// widgets folder (see WidgetsFolder.h) and only up to a size that no real file comes near, and
+// written only as command files in its actions folder (see CommandFile.h).
 // A request that asks for several slots reads the index once through PluginIndex.h instead.
 namespace tavrinel::Store {
 
@@ -25,5 +27,17 @@ std::optional<PluginInfo> plugin(std::int64_t inSlot);
 
 // What `info`'s plugin published in widgets/<id>.json.
 std::optional<WidgetContent> content(const PluginInfo& info);
+
+// Leaves a command file asking the host application to run `action` of `plugin`: creates
+// actions/ (with any missing folder above it) when missing, and writes the file atomically
+// under a new name, so readers never see part of it and concurrent calls never collide.
+// Nothing is written outside the group folder: `actions` reached through a symbolic link that
+// leads out of it gets no file.
+// "at" is the time of the request; the name takes a second, later reading of the clock.
+//
+// Silent: nothing is reported, logged or retried. Without an application-group folder, with
+// texts that are not valid UTF-8, or when the file cannot be written, nothing is written and no
+// temporary file stays behind.
+void send(std::string_view plugin, std::string_view action) noexcept;
 
 }  // namespace tavrinel::Store

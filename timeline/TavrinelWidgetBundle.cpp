@@ -16,4 +16,8 @@ std::vector<widgetkit::WidgetConfiguration> TavrinelWidgetBundle::body() const {
     };
 }
 
+widgetkit::BundleNames TavrinelWidgetBundle::names() {
+    return {.program = "TavrinelWidgets", .exampleKind = widgetKind(Slot1::number())};
+}
+
 }  // namespace tavrinel

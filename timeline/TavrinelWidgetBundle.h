@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/BundleRequest.h"
 #include "platform/widgets/WidgetConfiguration.h"
 
 #include <vector>
@@ -10,6 +11,9 @@ namespace tavrinel {
 // request: it reads the index once for all eight widgets and keeps it no longer than they live.
 struct TavrinelWidgetBundle {
     std::vector<widgetkit::WidgetConfiguration> body() const;
+
+    // How the extension's command line names itself, and the widget kind its hints show.
+    static widgetkit::BundleNames names();
 };
 
 }  // namespace tavrinel

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         // confinement holds in full, as an extension should be.
         auto outcome = tavrinel::sandboxExtension();
         if (outcome.enforcement != sandbox::Enforcement::full) {
-            std::cerr << "TavrinelWidgets: " << sandbox::describe(outcome) << "\n";
+            std::cerr << tavrinel::TavrinelWidgetBundle::names().program << ": "
+                      << sandbox::describe(outcome) << "\n";
         }
     }
     const std::array<widgetkit::BundleCommand, 1> commands{

@@ -1,5 +1,6 @@
 #include "validation/ValidateCommand.h"
 
+#include "platform/foundation/CommandError.h"
 #include "validation/ReportOutput.h"
 #include "validation/Validate.h"
 
@@ -7,15 +8,14 @@
 
 namespace tavrinel::validation {
 
-int validateCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int validateCommand(std::span<const std::string> arguments, std::ostream& out) {
     bool asJSON = false;
     for (const auto& argument : arguments) {
         if (argument == "--json") {
             asJSON = true;
         } else {
-            err << "TavrinelWidgets validate: opção inválida: " << argument
-                << " (uso: validate [--json])\n";
-            return 2;
+            throw foundation::CommandError::usage("opção inválida: " + argument +
+                                                  " (uso: validate [--json])");
         }
     }
     Report report = validate();

@@ -1,6 +1,7 @@
 #include "platform/imaging/VipsRuntime.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -90,7 +91,9 @@ bool start(VipsRuntime& runtime) {
         ::setenv("VIPSHOME", "/dev/null", 0);
         scanSkipped = true;
     }
-    if (startup.init("tavrinel") != 0) {
+    // libvips wants the program's own argv[0]: it names the program in libvips's messages and
+    // in GLib's when no one has named it yet.
+    if (startup.init(program_invocation_name) != 0) {
         return false;
     }
     if (scanSkipped) {

@@ -29,7 +29,9 @@ struct ParameterValue {
     std::string text;
 };
 
-// Why an intent could not be performed. Nothing was performed in any of these cases.
+// Why an intent could not be performed. Nothing was performed in any of these cases. A value the
+// caller inspects, not thrown: the command line words it for people (PerformCommand.h), the
+// system may answer it otherwise.
 struct PerformError {
     enum class Kind {
         unknownIntent,      // no registered intent has the identifier
@@ -49,7 +51,8 @@ using PerformOutcome = std::variant<IntentResult, PerformError>;
 class IntentRegistry {
   public:
     // Adds `Intent` under its declared identifier; an identifier may be added only once
-    // (std::logic_error otherwise).
+    // (std::logic_error otherwise). Twice is a mistake in the program's own code, met the first
+    // time it builds its registry, before any request: nothing a user could cause or correct.
     template <AppIntent Intent>
     void add() {
         IntentType<Intent> type = Intent::type();

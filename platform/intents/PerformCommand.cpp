@@ -1,13 +1,14 @@
 #include "platform/intents/PerformCommand.h"
 
-#include <string>
+#include "platform/foundation/CommandError.h"
+
 #include <string_view>
 #include <vector>
 
 namespace appintents {
 namespace {
 
-constexpr std::string_view genericUsage = "perform <intent> [--<parameter> <value>]...";
+constexpr std::string_view genericUsage = "perform <intent> [--<parâmetro> <valor>]...";
 
 // A word of the command line made safe to echo on one line of a terminal.
 std::string quoted(std::string_view word) {
@@ -19,19 +20,27 @@ std::string quoted(std::string_view word) {
     return text + "\"";
 }
 
+// The kind of value a parameter takes, as the usage text names it to people.
+std::string_view valueWord(ParameterType type) {
+    switch (type) {
+        case ParameterType::string:
+            return "texto";
+    }
+    return "valor";
+}
+
 std::string usage(const IntentDeclaration& intent) {
     std::string text = "perform " + intent.identifier;
     for (const ParameterDeclaration& parameter : intent.parameters) {
         std::string option =
-            "--" + parameter.name + " <" + std::string(typeName(parameter.type)) + ">";
+            "--" + parameter.name + " <" + std::string(valueWord(parameter.type)) + ">";
         text += parameter.required ? " " + option : " [" + option + "]";
     }
     return text;
 }
 
-int fail(std::ostream& errors, const std::string& message, std::string_view usageText) {
-    errors << "perform: " << message << "; usage: " << usageText << '\n';
-    return performUsageError;
+[[noreturn]] void refuse(const std::string& message, std::string_view usageText) {
+    throw foundation::CommandError::usage(message + "; uso: " + std::string(usageText));
 }
 
 std::string knownIntents(const IntentRegistry& registry) {
@@ -39,36 +48,34 @@ std::string knownIntents(const IntentRegistry& registry) {
     for (const IntentDeclaration& intent : registry.declarations()) {
         names += names.empty() ? intent.identifier : ", " + intent.identifier;
     }
-    return names.empty() ? "none" : names;
+    return names.empty() ? "nenhum" : names;
 }
 
 }  // namespace
 
-int performCommand(const IntentRegistry& registry, int argc, const char* const* argv,
-                   std::ostream& errors) {
-    if (argc < 1 || argv == nullptr || argv[0] == nullptr) {
-        return fail(errors, "no intent named", genericUsage);
+void performCommand(const IntentRegistry& registry, std::span<const std::string> words) {
+    if (words.empty()) {
+        refuse("falta o intent", genericUsage);
     }
-    std::string_view identifier = argv[0];
+    const std::string& identifier = words[0];
     const IntentDeclaration* intent = registry.declaration(identifier);
     if (intent == nullptr) {
-        return fail(
-            errors,
-            "unknown intent " + quoted(identifier) + " (known: " + knownIntents(registry) + ")",
-            genericUsage);
+        refuse("intent desconhecido: " + quoted(identifier) +
+                   " (conhecidos: " + knownIntents(registry) + ")",
+               genericUsage);
     }
     std::string intentUsage = usage(*intent);
 
     std::vector<ParameterValue> values;
-    for (int index = 1; index < argc; ++index) {
-        std::string_view word = argv[index];
+    for (std::size_t index = 1; index < words.size(); ++index) {
+        std::string_view word = words[index];
         if (word.size() <= 2 || !word.starts_with("--")) {
-            return fail(errors, "unexpected argument " + quoted(word), intentUsage);
+            refuse("argumento inesperado: " + quoted(word), intentUsage);
         }
-        if (index + 1 == argc) {
-            return fail(errors, quoted(word) + " needs a value", intentUsage);
+        if (index + 1 == words.size()) {
+            refuse("falta o valor de " + quoted(word), intentUsage);
         }
-        values.push_back(ParameterValue{std::string(word.substr(2)), argv[++index]});
+        values.push_back(ParameterValue{std::string(word.substr(2)), words[++index]});
     }
 
     PerformOutcome outcome = registry.perform(identifier, values);
@@ -78,16 +85,14 @@ int performCommand(const IntentRegistry& registry, int argc, const char* const* 
             case PerformError::Kind::unknownIntent:
                 break;  // found above
             case PerformError::Kind::unknownParameter:
-                return fail(errors, intent->identifier + " has no parameter " + option,
-                            intentUsage);
+                refuse(intent->identifier + " não tem o parâmetro " + option, intentUsage);
             case PerformError::Kind::repeatedParameter:
-                return fail(errors, option + " given more than once", intentUsage);
+                refuse(option + " dado mais de uma vez", intentUsage);
             case PerformError::Kind::missingParameter:
-                return fail(errors, intent->identifier + " needs " + option, intentUsage);
+                refuse(intent->identifier + " precisa de " + option, intentUsage);
         }
-        return fail(errors, "cannot perform " + quoted(identifier), intentUsage);
+        refuse("não consegui executar " + quoted(identifier), intentUsage);
     }
-    return 0;
 }
 
 }  // namespace appintents

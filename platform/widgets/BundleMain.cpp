@@ -1,5 +1,6 @@
 #include "platform/widgets/BundleMain.h"
 
+#include "platform/foundation/CommandError.h"
 #include "platform/foundation/Data.h"
 #include "platform/intents/PerformCommand.h"
 #include "platform/widgets/BundleRequest.h"
@@ -15,14 +16,8 @@
 namespace widgetkit {
 namespace {
 
+using foundation::CommandError;
 using Json = nlohmann::ordered_json;
-
-constexpr std::string_view programName = "TavrinelWidgets";
-
-// A request that was understood but could not be carried out: exit status 1.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widgets,
                                     const std::string& kind) {
@@ -31,13 +26,13 @@ const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widg
             return widget;
         }
     }
-    throw UsageError{"tipo de widget desconhecido: " + kind};
+    throw CommandError::usage("tipo de widget desconhecido: " + kind);
 }
 
 Json entryJSON(const AnyEntry& entry) {
     auto json = entry.json();
     if (!json) {
-        throw Failure("a entrada não pôde ser escrita em JSON");
+        throw CommandError::failure("a entrada não pôde ser escrita em JSON");
     }
     return std::move(*json);
 }
@@ -73,7 +68,7 @@ Json configurationsJSON(const std::vector<WidgetConfiguration>& widgets) {
 AnyEntry snapshotEntry(const WidgetConfiguration& widget, const TimelineProviderContext& context) {
     auto entry = widget.snapshot(context);
     if (!entry) {
-        throw Failure("o provedor não entregou o snapshot");
+        throw CommandError::failure("o provedor não entregou o snapshot");
     }
     return std::move(*entry);
 }
@@ -82,7 +77,7 @@ Timeline<AnyEntry> timelineOf(const WidgetConfiguration& widget,
                               const TimelineProviderContext& context) {
     auto timeline = widget.timeline(context);
     if (!timeline || timeline->entries.empty()) {
-        throw Failure("o provedor não entregou a linha do tempo");
+        throw CommandError::failure("o provedor não entregou a linha do tempo");
     }
     return std::move(*timeline);
 }
@@ -112,7 +107,7 @@ AnyEntry decodedEntry(const WidgetConfiguration& widget, std::string_view text,
                       const std::string& origin) {
     auto entry = widget.decodeEntry(text);
     if (!entry) {
-        throw Failure(origin + " não é uma entrada válida");
+        throw CommandError::failure(origin + " não é uma entrada válida");
     }
     return std::move(*entry);
 }
@@ -126,7 +121,7 @@ AnyEntry entryToRender(const BundleRequest& request, const WidgetConfiguration& 
     if (request.entryFile) {
         auto file = foundation::Data::contentsOfFile(*request.entryFile);
         if (!file) {
-            throw Failure("não consegui ler " + *request.entryFile);
+            throw CommandError::failure("não consegui ler " + *request.entryFile);
         }
         return decodedEntry(widget, file->view(), *request.entryFile);
     }
@@ -141,7 +136,7 @@ void writeOutput(const std::string& output, const std::string& bytes, std::ostre
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
-            throw Failure("não consegui escrever na saída padrão");
+            throw CommandError::failure("não consegui escrever na saída padrão");
         }
         return;
     }
@@ -149,18 +144,8 @@ void writeOutput(const std::string& output, const std::string& bytes, std::ostre
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
-        throw Failure("não consegui escrever " + output);
+        throw CommandError::failure("não consegui escrever " + output);
     }
-}
-
-// Intents are performed through the registry's own command line.
-int perform(const appintents::IntentRegistry& intents, std::span<const std::string> arguments,
-            std::ostream& err) {
-    std::vector<const char*> words;
-    for (const auto& argument : arguments) {
-        words.push_back(argument.c_str());
-    }
-    return appintents::performCommand(intents, static_cast<int>(words.size()), words.data(), err);
 }
 
 }  // namespace
@@ -178,47 +163,49 @@ BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& re
     return {answer(request, widget), std::nullopt};
 }
 
-int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-               std::span<const BundleCommand> commands) {
-    if (intents && !arguments.empty() && arguments[0] == "perform") {
-        return perform(*intents, arguments.subspan(1), err);
+int bundleMain(const BundleProgram& program, std::span<const std::string> arguments,
+               std::ostream& out, std::ostream& err) {
+    const std::string& name = program.names.program;
+    const std::string first = arguments.empty() ? std::string() : arguments[0];
+    if (program.intents && first == "perform") {
+        // Intents are performed through the registry's own command line.
+        return foundation::runCommandLine(name + " perform", err, [&] {
+            appintents::performCommand(*program.intents, arguments.subspan(1));
+            return 0;
+        });
     }
-    for (const auto& command : commands) {
-        if (!arguments.empty() && arguments[0] == command.name) {
-            return command.run(arguments.subspan(1), out, err);
+    for (const auto& command : program.commands) {
+        if (first == command.name) {
+            return foundation::runCommandLine(name + " " + command.name, err, [&] {
+                return command.run(arguments.subspan(1), out);
+            });
         }
     }
-    if (!arguments.empty() && arguments[0] == "serve") {
-        if (arguments.size() > 1) {
-            err << programName << ": opção inválida: " << arguments[1] << '\n';
-            return 2;
+    return foundation::runCommandLine(name, err, [&] {
+        if (first == "serve") {
+            if (arguments.size() > 1) {
+                throw CommandError::usage("opção inválida: " + arguments[1]);
+            }
+            return serveRequests(program.body, program.names, stdin, stdout);
         }
-        return serveRequests(body, stdin, stdout);
-    }
-    try {
-        BundleRequest request = parseBundleRequest(arguments);
-        BundleAnswer answered = answerRequest(body, request);
+        BundleRequest request = parseBundleRequest(arguments, program.names);
+        BundleAnswer answered = answerRequest(program.body, request);
         if (answered.picture) {
             writeOutput(request.output, answered.picture->bytes, out);
         } else {
             out << answered.json.dump(-1, ' ', false, Json::error_handler_t::strict) << '\n';
         }
         out.flush();
-        return out ? 0 : 1;
-    } catch (const UsageError& error) {
-        err << programName << ": " << error.message << '\n';
-        return 2;
-    } catch (const std::exception& error) {
-        err << programName << ": " << error.what() << '\n';
-        return 1;
-    }
+        if (!out) {
+            throw CommandError::failure("não consegui escrever na saída padrão");
+        }
+        return 0;
+    });
 }
 
-int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
-               char** argv, std::span<const BundleCommand> commands) {
+int bundleMain(const BundleProgram& program, int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return bundleMain(body, intents, arguments, std::cout, std::cerr, commands);
+    return bundleMain(program, arguments, std::cout, std::cerr);
 }
 
 }  // namespace widgetkit

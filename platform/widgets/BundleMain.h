@@ -30,38 +30,52 @@ struct BundleAnswer {
 };
 
 // A command of the extension's own, beside the system's requests, for people and tools rather
-// than for the system: it gets the words after its name, answers on `out` and `err`, and returns
-// the exit status.
+// than for the system: it gets the words after its name, answers on `out` and returns the exit
+// status. It reports a bad request, or one it cannot carry out, by throwing
+// foundation::CommandError; its line then begins with the program's and the command's names.
 struct BundleCommand {
     std::string name;
-    std::function<int(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)>
-        run;
+    std::function<int(std::span<const std::string> arguments, std::ostream& out)> run;
+};
+
+// An extension's command line: its names, its widgets, the intents it performs (none without a
+// registry) and its own commands.
+struct BundleProgram {
+    BundleNames names;
+    WidgetBundleBody body;
+    const appintents::IntentRegistry* intents = nullptr;
+    std::span<const BundleCommand> commands;
 };
 
 // Answers one parsed request; every way of asking the extension comes through here. Throws
-// UsageError when the request names what the bundle does not offer, and std::exception when it
-// cannot be carried out.
+// foundation::CommandError: usage when the request names what the bundle does not offer,
+// failure when it cannot be carried out.
 BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& request);
 
 // The extension's entry point: answers the system's requests, given as one-shot commands
 // (`timeline <kind>`, `snapshot <kind> [--preview]`, `placeholder <kind>`, each with an optional
-// `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the intents of
-// `intents`), or as a stream of requests after `serve` (see ServeLoop.h); or runs one of the
-// bundle's own `commands` named by the first word. Prints compact JSON on `out` and returns 0; a
-// bad request prints one line on `err` and returns 2.
-int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents,
-               std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-               std::span<const BundleCommand> commands = {});
+// `--family small|medium|large`; `perform <intent> --<parameter> <value>...` for the program's
+// intents), or as a stream of requests after `serve` (see ServeLoop.h); or runs one of the
+// program's own commands named by the first word. Prints compact JSON on `out` and returns 0;
+// a request that cannot be answered prints one line on `err`, "<program>: <message>", and
+// returns the error's exit status: 2 for a bad request, 1 for one that could not be carried out.
+int bundleMain(const BundleProgram& program, std::span<const std::string> arguments,
+               std::ostream& out, std::ostream& err);
 
-int bundleMain(const WidgetBundleBody& body, const appintents::IntentRegistry* intents, int argc,
-               char** argv, std::span<const BundleCommand> commands = {});
+int bundleMain(const BundleProgram& program, int argc, char** argv);
 
-// main() for a widget bundle type with a `body()` member, the extension's intents and its own
-// commands.
+// main() for a widget bundle type with a `body()` member and a static `names()`, the
+// extension's intents and its own commands.
 template <typename Bundle>
 int main(int argc, char** argv, const appintents::IntentRegistry* intents = nullptr,
          std::span<const BundleCommand> commands = {}) {
-    return bundleMain([] { return Bundle{}.body(); }, intents, argc, argv, commands);
+    const BundleProgram program{
+        .names = Bundle::names(),
+        .body = [] { return Bundle{}.body(); },
+        .intents = intents,
+        .commands = commands,
+    };
+    return bundleMain(program, argc, argv);
 }
 
 }  // namespace widgetkit

@@ -5,6 +5,8 @@
 namespace widgetkit {
 namespace {
 
+using foundation::CommandError;
+
 std::optional<WidgetFamily> parseFamily(std::string_view text) {
     if (text == "small") {
         return WidgetFamily::systemSmall;
@@ -27,7 +29,7 @@ class Options {
     const std::string& name() const { return arguments_[index_]; }
     const std::string& value() {
         if (index_ + 1 >= arguments_.size()) {
-            throw UsageError{"falta o valor de " + arguments_[index_]};
+            throw CommandError::usage("falta o valor de " + arguments_[index_]);
         }
         return arguments_[++index_];
     }
@@ -42,13 +44,13 @@ void parseRenderOption(Options& options, BundleRequest& request, bool& hasFormat
     if (option == "--appearance") {
         const std::string& value = options.value();
         if (value != "light" && value != "dark") {
-            throw UsageError{"aparência desconhecida: " + value};
+            throw CommandError::usage("aparência desconhecida: " + value);
         }
         request.render.appearance = value == "dark" ? ui::Appearance::dark : ui::Appearance::light;
     } else if (option == "--scale") {
         const std::string& value = options.value();
         if (value != "1" && value != "2" && value != "3") {
-            throw UsageError{"escala inválida: " + value + " (1, 2 ou 3)"};
+            throw CommandError::usage("escala inválida: " + value + " (1, 2 ou 3)");
         }
         request.render.scale = value[0] - '0';
     } else if (option == "--entry") {
@@ -62,36 +64,45 @@ void parseRenderOption(Options& options, BundleRequest& request, bool& hasFormat
         } else if (value == "tree") {
             request.render.format = RenderFormat::tree;
         } else {
-            throw UsageError{"formato desconhecido: " + value};
+            throw CommandError::usage("formato desconhecido: " + value);
         }
         hasFormat = true;
     } else if (option == "-o") {
         request.output = options.value();
     } else {
-        throw UsageError{"opção inválida: " + option};
+        throw CommandError::usage("opção inválida: " + option);
     }
 }
 
 }  // namespace
 
-BundleRequest parseBundleRequest(std::span<const std::string> arguments) {
+std::string bundleUsage(const BundleNames& names) {
+    return "uso: " + names.program +
+           " configurations | timeline <tipo> | snapshot <tipo> [--preview]"
+           " | placeholder <tipo> [--family small|medium|large]"
+           " | render <tipo> --family small|medium|large [--appearance light|dark]"
+           " [--scale 1|2|3] [--preview] [--entry ARQUIVO] --format png|svg|tree -o SAÍDA"
+           " | perform <intent> [--<parâmetro> <valor>]...";
+}
+
+BundleRequest parseBundleRequest(std::span<const std::string> arguments, const BundleNames& names) {
     if (arguments.empty()) {
-        throw UsageError{std::string(bundleUsage)};
+        throw CommandError::usage(bundleUsage(names));
     }
     BundleRequest request{.command = arguments[0]};
     if (request.command == "configurations") {
         if (arguments.size() > 1) {
-            throw UsageError{"opção inválida: " + arguments[1]};
+            throw CommandError::usage("opção inválida: " + arguments[1]);
         }
         return request;
     }
     const bool isRender = request.command == "render";
     if (!isRender && request.command != "timeline" && request.command != "snapshot" &&
         request.command != "placeholder") {
-        throw UsageError{"comando desconhecido: " + request.command};
+        throw CommandError::usage("comando desconhecido: " + request.command);
     }
     if (arguments.size() < 2 || arguments[1].starts_with("-")) {
-        throw UsageError{"falta o tipo de widget (por exemplo tavrinel.slot.1)"};
+        throw CommandError::usage("falta o tipo de widget (por exemplo " + names.exampleKind + ")");
     }
     request.kind = arguments[1];
     bool hasFamily = false;
@@ -105,7 +116,7 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments) {
             const std::string& value = options.value();
             auto family = parseFamily(value);
             if (!family) {
-                throw UsageError{"tamanho desconhecido: " + value};
+                throw CommandError::usage("tamanho desconhecido: " + value);
             }
             request.context.family = *family;
             request.render.family = *family;
@@ -113,21 +124,22 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments) {
         } else if (isRender) {
             parseRenderOption(options, request, hasFormat);
         } else {
-            throw UsageError{"opção inválida: " + option};
+            throw CommandError::usage("opção inválida: " + option);
         }
     }
     if (isRender) {
         if (!hasFamily) {
-            throw UsageError{"render precisa de --family"};
+            throw CommandError::usage("render precisa de --family");
         }
         if (!hasFormat) {
-            throw UsageError{"render precisa de --format"};
+            throw CommandError::usage("render precisa de --format");
         }
         if (request.output.empty()) {
-            throw UsageError{"render precisa de -o (um arquivo, ou - para a saída padrão)"};
+            throw CommandError::usage(
+                "render precisa de -o (um arquivo, ou - para a saída padrão)");
         }
         if (request.entryFile && request.context.isPreview) {
-            throw UsageError{"--entry e --preview não combinam"};
+            throw CommandError::usage("--entry e --preview não combinam");
         }
     }
     return request;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/CommandError.h"
 #include "platform/widgets/Timeline.h"
 #include "platform/widgets/WidgetRenderer.h"
 
@@ -22,19 +23,17 @@ struct BundleRequest {
     std::string output;                    // file to write, "-" for standard output
 };
 
-// A request that cannot be answered: one line for the caller, exit status 2.
-struct UsageError {
-    std::string message;
+// How an extension names itself and its widgets to people, in its usage text and error lines.
+// The extension says; the kit knows no names of its own.
+struct BundleNames {
+    std::string program;      // the executable's name, which begins every error line
+    std::string exampleKind;  // a widget kind of the extension, shown where a kind is missing
 };
 
-inline constexpr std::string_view bundleUsage =
-    "uso: TavrinelWidgets configurations | timeline <tipo> | snapshot <tipo> [--preview]"
-    " | placeholder <tipo> [--family small|medium|large]"
-    " | render <tipo> --family small|medium|large [--appearance light|dark] [--scale 1|2|3]"
-    " [--preview] [--entry ARQUIVO] --format png|svg|tree -o SAÍDA"
-    " | perform <intent> [--<parâmetro> <valor>]...";
+// The one-line usage text of the extension's command line.
+std::string bundleUsage(const BundleNames& names);
 
-// Throws UsageError.
-BundleRequest parseBundleRequest(std::span<const std::string> arguments);
+// Throws foundation::CommandError (usage) for arguments that are no valid request.
+BundleRequest parseBundleRequest(std::span<const std::string> arguments, const BundleNames& names);
 
 }  // namespace widgetkit

@@ -1,5 +1,6 @@
 #include "platform/widgets/ServeLoop.h"
 
+#include "platform/foundation/CommandError.h"
 #include "platform/widgets/ServeProtocol.h"
 
 #include <cstdlib>
@@ -28,7 +29,8 @@ struct LineBuffer {
 
 }  // namespace
 
-int serveRequests(const WidgetBundleBody& body, std::FILE* in, std::FILE* out) {
+int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
+                  std::FILE* out) {
     LineBuffer buffer;
     for (;;) {
         ssize_t length = getline(&buffer.data, &buffer.capacity, in);
@@ -46,15 +48,13 @@ int serveRequests(const WidgetBundleBody& body, std::FILE* in, std::FILE* out) {
         std::string_view payload;
         BundleAnswer answer;
         try {
-            answer = answerRequest(body, parseServeRequest(line));
+            answer = answerRequest(body, parseServeRequest(line, names));
             header = answerHeader(answer);
             if (answer.picture) {
                 payload = answer.picture->bytes;
             }
-        } catch (const UsageError& error) {
-            header = errorHeader(error.message);
         } catch (const std::exception& error) {
-            header = errorHeader(error.what());
+            header = errorHeader(foundation::asCommandError(error).what());
         }
         if (!send(out, header, payload)) {
             return 1;

@@ -10,6 +10,8 @@ namespace widgetkit {
 // in order. A request that fails is answered with an error and the loop goes on; fonts and
 // libraries loaded for one request serve the next, while the bundle's body is asked afresh
 // every time. Returns 0 at the end of the input, 1 when `out` can no longer be written.
-int serveRequests(const WidgetBundleBody& body, std::FILE* in, std::FILE* out);
+// Errors are answered in the words a command line would print (foundation::asCommandError).
+int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
+                  std::FILE* out);
 
 }  // namespace widgetkit

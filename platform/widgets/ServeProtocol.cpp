@@ -5,6 +5,7 @@
 namespace widgetkit {
 namespace {
 
+using foundation::CommandError;
 using Json = nlohmann::ordered_json;
 
 const Json* member(const Json& object, const char* name) {
@@ -15,7 +16,7 @@ const Json* member(const Json& object, const char* name) {
 std::string textMember(const Json& object, const char* name) {
     const Json* value = member(object, name);
     if (!value->is_string()) {
-        throw UsageError{std::string(name) + " deve ser um texto"};
+        throw CommandError::usage(std::string(name) + " deve ser um texto");
     }
     return value->get<std::string>();
 }
@@ -23,7 +24,7 @@ std::string textMember(const Json& object, const char* name) {
 // The request as the one-shot command line would say it, so that both are checked alike.
 std::vector<std::string> argumentsOf(const Json& request) {
     if (!member(request, "command")) {
-        throw UsageError{"falta command"};
+        throw CommandError::usage("falta command");
     }
     std::vector<std::string> arguments{textMember(request, "command")};
     if (member(request, "kind")) {
@@ -34,7 +35,7 @@ std::vector<std::string> argumentsOf(const Json& request) {
     }
     if (const Json* preview = member(request, "preview")) {
         if (!preview->is_boolean()) {
-            throw UsageError{"preview deve ser true ou false"};
+            throw CommandError::usage("preview deve ser true ou false");
         }
         if (preview->get<bool>()) {
             arguments.emplace_back("--preview");
@@ -48,7 +49,7 @@ std::vector<std::string> argumentsOf(const Json& request) {
     }
     if (const Json* scale = member(request, "scale")) {
         if (!scale->is_number_integer()) {
-            throw UsageError{"scale deve ser 1, 2 ou 3"};
+            throw CommandError::usage("scale deve ser 1, 2 ou 3");
         }
         arguments.insert(arguments.end(), {"--scale", std::to_string(scale->get<long long>())});
     }
@@ -63,18 +64,18 @@ std::string headerLine(const Json& header) {
 
 }  // namespace
 
-BundleRequest parseServeRequest(std::string_view line) {
+BundleRequest parseServeRequest(std::string_view line, const BundleNames& names) {
     Json request = Json::parse(line, nullptr, false);
     if (!request.is_object()) {
-        throw UsageError{"o pedido não é um objeto JSON"};
+        throw CommandError::usage("o pedido não é um objeto JSON");
     }
-    BundleRequest parsed = parseBundleRequest(argumentsOf(request));
+    BundleRequest parsed = parseBundleRequest(argumentsOf(request), names);
     if (const Json* entry = member(request, "entry")) {
         if (parsed.command != "render" || !entry->is_object()) {
-            throw UsageError{"entry só vale para render, como objeto"};
+            throw CommandError::usage("entry só vale para render, como objeto");
         }
         if (parsed.context.isPreview) {
-            throw UsageError{"entry e preview não combinam"};
+            throw CommandError::usage("entry e preview não combinam");
         }
         parsed.entryText = entry->dump();
     }

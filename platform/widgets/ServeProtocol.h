@@ -23,8 +23,8 @@ namespace widgetkit {
 // "widgetURL": text or null, "links": [{"frame": [x, y, w, h], "url": ..., "title": ...}, ...]},
 // frames in points, later links above earlier ones; a link without words has no title.
 
-// Throws UsageError for a line that is no valid request.
-BundleRequest parseServeRequest(std::string_view line);
+// Throws foundation::CommandError (usage) for a line that is no valid request.
+BundleRequest parseServeRequest(std::string_view line, const BundleNames& names);
 
 nlohmann::ordered_json linkMapJSON(const LinkMap& links);
 

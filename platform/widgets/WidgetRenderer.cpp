@@ -1,5 +1,6 @@
 #include "platform/widgets/WidgetRenderer.h"
 
+#include "platform/foundation/CommandError.h"
 #include "platform/ui/draw/LayoutResult.h"
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/Render.h"
@@ -37,7 +38,12 @@ RenderedWidget renderWithLinks(const WidgetConfiguration& widget, const AnyEntry
     const ui::Size canvas = displaySize(request.family);
     ui::PangoTextMeasurer measurer(request.scale, canvas);
     ui::LayoutResult laidOut = ui::layout(view, canvas, request.appearance, measurer);
-    return {pictureOf(laidOut, request), linkMapOf(laidOut.displayList)};
+    try {
+        return {pictureOf(laidOut, request), linkMapOf(laidOut.displayList)};
+    } catch (const ui::raster::RenderError& error) {
+        // The renderer's own failure, told in its words to whoever asked for the widget.
+        throw foundation::CommandError::failure(error.what());
+    }
 }
 
 std::string render(const WidgetConfiguration& widget, const AnyEntry& entry,

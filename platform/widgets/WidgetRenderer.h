@@ -40,7 +40,7 @@ struct RenderedWidget {
 
 // Draws `entry` with the widget's content view on a canvas of the family's size, as the desktop
 // shows it: a PNG or SVG picture, or the laid-out tree as JSON text, with the map of its links.
-// Throws ui::raster::RenderError when the request cannot be drawn.
+// Throws foundation::CommandError (failure) when the request cannot be drawn.
 RenderedWidget renderWithLinks(const WidgetConfiguration& widget, const AnyEntry& entry,
                                const RenderRequest& request);
 

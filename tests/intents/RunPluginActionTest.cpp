@@ -1,14 +1,16 @@
 #include "intents/Intents.h"
 #include "intents/RunPluginAction.h"
+#include "platform/foundation/CommandError.h"
 #include "platform/intents/DeclarationsResource.h"
 #include "platform/intents/PerformCommand.h"
-#include "tests/intents/CommandFiles.h"
+#include "tests/store/CommandFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,20 +39,25 @@ TEST(RunPluginAction, IsDeclaredHiddenWithTwoRequiredTexts) {
 
 TEST(RunPluginAction, PerformedFromTheCommandLineLeavesACommandFile) {
     testsupport::TemporaryAppGroup group;
-    const char* words[] = {"RunPluginAction", "--plugin", "musica", "--action", "play-pause"};
-    std::ostringstream errors;
-    EXPECT_EQ(appintents::performCommand(tavrinel::intentRegistry(), 5, words, errors), 0);
-    EXPECT_EQ(errors.str(), "");
+    std::vector<std::string> words = {"RunPluginAction", "--plugin", "musica", "--action",
+                                      "play-pause"};
+    EXPECT_NO_THROW(appintents::performCommand(tavrinel::intentRegistry(), words));
     auto files = commandfiles::commandFiles(group);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].plugin, "musica");
     EXPECT_EQ(files[0].action, "play-pause");
 
     commandfiles::consume(group);
-    EXPECT_EQ(appintents::performCommand(tavrinel::intentRegistry(), 3, words, errors),
-              appintents::performUsageError);
-    EXPECT_NE(errors.str().find("RunPluginAction needs \"--action\""), std::string::npos)
-        << errors.str();
+    words.resize(3);
+    try {
+        appintents::performCommand(tavrinel::intentRegistry(), words);
+        ADD_FAILURE() << "performed without an action";
+    } catch (const foundation::CommandError& error) {
+        EXPECT_EQ(error.exitStatus(), 2);
+        EXPECT_NE(std::string(error.what()).find("RunPluginAction precisa de \"--action\""),
+                  std::string::npos)
+            << error.what();
+    }
     EXPECT_TRUE(commandfiles::entryNames(group).empty());
 }
 

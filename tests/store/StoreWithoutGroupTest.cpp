@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using namespace tavrinel;
@@ -19,6 +21,14 @@ TEST(StoreWithoutGroup, SeesNothing) {
         EXPECT_FALSE(Store::plugin(slot));
     }
     EXPECT_FALSE(Store::content(PluginInfo{.id = "a", .name = "A"}));
+}
+
+// Nor has it a folder to leave command files in: a send writes nothing anywhere.
+TEST(StoreWithoutGroup, SendsNothing) {
+    testsupport::TemporaryAppGroup group;
+    std::filesystem::remove_all(group.dataHome() / "group-containers");
+    Store::send("p", "a");
+    EXPECT_TRUE(std::filesystem::is_empty(group.dataHome()));
 }
 
 }  // namespace

@@ -145,7 +145,12 @@ TEST_F(ExtensionCommandsTest, PerformLeavesACommandFileForTheHost) {
     EXPECT_EQ(command["plugin"], "musica");
     EXPECT_EQ(command["action"], "proxima");
 
-    EXPECT_EQ(run({"perform", "RunPluginAction", "--plugin", "musica"}).exitStatus, 2);
+    // The line names the command it refuses, as the bundle's own commands do.
+    auto refused = run({"perform", "RunPluginAction", "--plugin", "musica"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_TRUE(refused.standardError.starts_with("TavrinelWidgets perform: "))
+        << refused.standardError;
+    EXPECT_EQ(refused.standardError.find('\n'), refused.standardError.size() - 1);
     EXPECT_EQ(run({"perform", "OtherAction"}).exitStatus, 2);
 }
 

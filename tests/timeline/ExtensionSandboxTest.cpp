@@ -44,9 +44,13 @@ class ExtensionSandboxTest : public ::testing::Test {
             }
             std::ostringstream out;
             std::ostringstream err;
-            int status =
-                widgetkit::bundleMain([] { return tavrinel::TavrinelWidgetBundle{}.body(); },
-                                      &tavrinel::intentRegistry(), arguments, out, err);
+            const widgetkit::BundleProgram program{
+                .names = tavrinel::TavrinelWidgetBundle::names(),
+                .body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); },
+                .intents = &tavrinel::intentRegistry(),
+                .commands = {},
+            };
+            int status = widgetkit::bundleMain(program, arguments, out, err);
             std::string bytes = out.str();
             return ::write(output, bytes.data(), bytes.size()) == ssize_t(bytes.size()) ? status
                                                                                         : 98;

@@ -79,7 +79,8 @@ std::vector<std::uint8_t> encodePNG(const imaging::Bitmap& bitmap) {
         bitmap.stride / 4 < bitmap.width ||
         bitmap.pixels.size() / static_cast<std::size_t>(bitmap.stride) <
             static_cast<std::size_t>(bitmap.height)) {
-        throw RenderError("cannot encode a PNG: the bitmap's size, stride and pixels disagree");
+        throw RenderError(
+            "não consegui escrever o PNG: tamanho, passo e pixels do bitmap não batem");
     }
     Output output;
     // A widget image compresses to under a byte per eight pixels: a buffer of that size rarely
@@ -92,13 +93,13 @@ std::vector<std::uint8_t> encodePNG(const imaging::Bitmap& bitmap) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        throw RenderError("cannot encode a PNG: libpng could not start");
+        throw RenderError("não consegui escrever o PNG: a libpng não iniciou");
     }
     png_set_write_fn(png, &output, writeBytes, flushBytes);
     const bool written = encode(png, info, bitmap, row.data());
     png_destroy_write_struct(&png, &info);
     if (!written)
-        throw RenderError("cannot encode a PNG: libpng failed");
+        throw RenderError("não consegui escrever o PNG: a libpng falhou");
     return std::move(output.bytes);
 }
 

@@ -22,17 +22,17 @@ void validate(const draw::DisplayList& list, const RenderOptions& options) {
     const Size canvas = list.canvas;
     if (!(canvas.width > 0 && canvas.width <= largestSide && canvas.height > 0 &&
           canvas.height <= largestSide)) {
-        throw RenderError("cannot render a canvas of " + describe(canvas) +
-                          " points: each side must be more than 0 and at most 4096");
+        throw RenderError("não consegui desenhar uma tela de " + describe(canvas) +
+                          " pontos: cada lado deve ter mais de 0 e no máximo 4096");
     }
     if (options.scale != 1 && options.scale != 2 && options.scale != 3) {
-        throw RenderError("cannot render at scale " + std::to_string(options.scale) +
-                          ": the scale must be 1, 2 or 3");
+        throw RenderError("não consegui desenhar na escala " + std::to_string(options.scale) +
+                          ": a escala deve ser 1, 2 ou 3");
     }
     if (!std::isfinite(options.cornerRadius) || options.cornerRadius < 0) {
-        throw RenderError("cannot render with a corner radius of " +
+        throw RenderError("não consegui desenhar com um raio de canto de " +
                           std::to_string(options.cornerRadius) +
-                          ": it must be a finite length of 0 or more");
+                          ": ele deve ser um comprimento finito de 0 ou mais");
     }
 }
 
@@ -43,7 +43,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 
 void check(cairo_status_t status, const char* what) {
     if (status != CAIRO_STATUS_SUCCESS) {
-        throw RenderError(std::string("cannot render ") + what + ": " +
+        throw RenderError(std::string("não consegui desenhar ") + what + ": " +
                           cairo_status_to_string(status));
     }
 }
@@ -67,7 +67,7 @@ imaging::Bitmap renderBitmap(const draw::DisplayList& list, const RenderOptions&
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
-    check(status, "the bitmap");
+    check(status, "o bitmap");
     return bitmap;
 }
 
@@ -90,7 +90,7 @@ std::string renderSVG(const draw::DisplayList& list, const RenderOptions& option
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    check(status, "the SVG");
+    check(status, "o SVG");
     return svg;
 }
 

@@ -24,7 +24,8 @@ struct RenderOptions {
     double cornerRadius = widgetCornerRadius;
 };
 
-// An invalid canvas or option, or an output that could not be produced.
+// An invalid canvas or option, or an output that could not be produced. The message is the
+// system's own text (Portuguese): a command line that draws shows it to the person who asked.
 class RenderError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

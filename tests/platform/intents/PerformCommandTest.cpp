@@ -1,32 +1,32 @@
+#include "platform/foundation/CommandError.h"
 #include "platform/intents/PerformCommand.h"
 #include "tests/platform/intents/TestIntents.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-using appintents::performCommand;
-using appintents::performUsageError;
+using foundation::CommandError;
 using testintents::SetTimer;
 
-struct CommandRun {
-    int status;
-    std::string errors;
-};
-
-CommandRun run(const appintents::IntentRegistry& registry, std::vector<const char*> words) {
-    std::ostringstream errors;
-    int status = performCommand(registry, static_cast<int>(words.size()), words.data(), errors);
-    return {status, errors.str()};
+// What performing refused, or nothing when it performed.
+std::optional<CommandError> run(const appintents::IntentRegistry& registry,
+                                const std::vector<std::string>& words) {
+    try {
+        appintents::performCommand(registry, words);
+        return std::nullopt;
+    } catch (const CommandError& error) {
+        return error;
+    }
 }
 
 TEST(PerformCommand, SetsParametersFromTheCommandLineAndPerforms) {
     struct Case {
-        std::vector<const char*> words;
+        std::vector<std::string> words;
         SetTimer::Performed performed;
     };
     const std::vector<Case> cases = {
@@ -40,58 +40,62 @@ TEST(PerformCommand, SetsParametersFromTheCommandLineAndPerforms) {
     auto registry = testintents::registry();
     for (const Case& each : cases) {
         SetTimer::performed.clear();
-        CommandRun result = run(registry, each.words);
-        EXPECT_EQ(result.status, 0) << result.errors;
-        EXPECT_EQ(result.errors, "");
+        auto refused = run(registry, each.words);
+        EXPECT_FALSE(refused) << refused->what();
         ASSERT_EQ(SetTimer::performed.size(), 1u);
         EXPECT_EQ(SetTimer::performed[0], each.performed);
     }
     int before = testintents::Ping::performed;
-    EXPECT_EQ(run(registry, {"Ping"}).status, 0);
+    EXPECT_FALSE(run(registry, {"Ping"}));
     EXPECT_EQ(testintents::Ping::performed, before + 1);
 }
 
-// Every usage error performs nothing and explains itself on exactly one line.
-TEST(PerformCommand, UsageErrorsPerformNothingAndWriteOneLine) {
+// Every usage error performs nothing and explains itself on one line.
+TEST(PerformCommand, UsageErrorsPerformNothingAndSayWhyOnOneLine) {
     struct Case {
-        std::vector<const char*> words;
+        std::vector<std::string> words;
         const char* mentions;
     };
     const std::vector<Case> cases = {
-        {{}, "no intent named"},
-        {{"Timer"}, "unknown intent \"Timer\" (known: SetTimer, Ping)"},
-        {{"settimer", "--label", "x"}, "unknown intent"},
-        {{"Bad\nName\x1b[2J"}, "unknown intent \"Bad?Name?[2J\""},
-        {{"SetTimer"}, "SetTimer needs \"--label\""},
-        {{"SetTimer", "--note", "n"}, "SetTimer needs \"--label\""},
-        {{"SetTimer", "--label"}, "\"--label\" needs a value"},
-        {{"SetTimer", "label", "x"}, "unexpected argument \"label\""},
-        {{"SetTimer", "--", "x"}, "unexpected argument \"--\""},
-        {{"SetTimer", "-l", "x"}, "unexpected argument \"-l\""},
-        {{"SetTimer", "--label", "x", "--colour", "red"}, "SetTimer has no parameter \"--colour\""},
-        {{"SetTimer", "--label", "x", "--label", "y"}, "\"--label\" given more than once"},
-        {{"Ping", "--label", "x"}, "Ping has no parameter \"--label\""},
+        {{}, "falta o intent"},
+        {{"Timer"}, "intent desconhecido: \"Timer\" (conhecidos: SetTimer, Ping)"},
+        {{"settimer", "--label", "x"}, "intent desconhecido"},
+        {{"Bad\nName\x1b[2J"}, "intent desconhecido: \"Bad?Name?[2J\""},
+        {{"SetTimer"}, "SetTimer precisa de \"--label\""},
+        {{"SetTimer", "--note", "n"}, "SetTimer precisa de \"--label\""},
+        {{"SetTimer", "--label"}, "falta o valor de \"--label\""},
+        {{"SetTimer", "label", "x"}, "argumento inesperado: \"label\""},
+        {{"SetTimer", "--", "x"}, "argumento inesperado: \"--\""},
+        {{"SetTimer", "-l", "x"}, "argumento inesperado: \"-l\""},
+        {{"SetTimer", "--label", "x", "--colour", "red"},
+         "SetTimer não tem o parâmetro \"--colour\""},
+        {{"SetTimer", "--label", "x", "--label", "y"}, "\"--label\" dado mais de uma vez"},
+        {{"Ping", "--label", "x"}, "Ping não tem o parâmetro \"--label\""},
     };
     auto registry = testintents::registry();
     for (const Case& each : cases) {
         SetTimer::performed.clear();
         int pings = testintents::Ping::performed;
-        CommandRun result = run(registry, each.words);
         std::string words;
-        for (const char* word : each.words) {
-            words += std::string(word) + " ";
+        for (const std::string& word : each.words) {
+            words += word + " ";
         }
-        EXPECT_EQ(result.status, performUsageError) << words;
-        EXPECT_NE(result.errors.find(each.mentions), std::string::npos) << result.errors;
-        EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+        auto refused = run(registry, each.words);
+        ASSERT_TRUE(refused) << words;
+        const std::string message = refused->what();
+        EXPECT_EQ(refused->status(), CommandError::Status::usage) << words;
+        EXPECT_NE(message.find(each.mentions), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_TRUE(SetTimer::performed.empty()) << words;
         EXPECT_EQ(testintents::Ping::performed, pings) << words;
     }
     // Errors about a known intent show how to call it.
-    CommandRun missing = run(registry, {"SetTimer"});
-    EXPECT_NE(missing.errors.find("usage: perform SetTimer --label <string> [--note <string>]"),
-              std::string::npos)
-        << missing.errors;
+    auto missing = run(registry, {"SetTimer"});
+    ASSERT_TRUE(missing);
+    EXPECT_NE(
+        std::string(missing->what()).find("uso: perform SetTimer --label <texto> [--note <texto>]"),
+        std::string::npos)
+        << missing->what();
 }
 
 TEST(IntentRegistry, RefusesAnIdentifierTwice) {

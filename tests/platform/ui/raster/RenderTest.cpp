@@ -279,13 +279,13 @@ TEST(Render, RejectsCanvasesAndOptionsItCannotDraw) {
         const char* message;
     };
     for (const auto& c : {
-             Case{{0, 10}, {}, "canvas"},
-             Case{{10, -1}, {}, "canvas"},
-             Case{{std::numeric_limits<double>::quiet_NaN(), 10}, {}, "canvas"},
-             Case{{5000, 10}, {}, "canvas"},
-             Case{{10, 10}, {.scale = 1.5}, "scale"},
-             Case{{10, 10}, {.scale = 0}, "scale"},
-             Case{{10, 10}, {.scale = 2, .cornerRadius = -1}, "corner radius"},
+             Case{{0, 10}, {}, "tela"},
+             Case{{10, -1}, {}, "tela"},
+             Case{{std::numeric_limits<double>::quiet_NaN(), 10}, {}, "tela"},
+             Case{{5000, 10}, {}, "tela"},
+             Case{{10, 10}, {.scale = 1.5}, "escala"},
+             Case{{10, 10}, {.scale = 0}, "escala"},
+             Case{{10, 10}, {.scale = 2, .cornerRadius = -1}, "raio de canto"},
          }) {
         SCOPED_TRACE(c.message);
         const auto list = listOf(c.canvas, {});

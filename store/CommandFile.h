@@ -8,8 +8,8 @@
 #include <string_view>
 
 // Command files: how the extension asks the host application to carry out a plugin's action.
-// Each request leaves one file in actions/ under the application-group folder; the host reads
-// and removes it. The extension never reads, changes or deletes them.
+// Each request leaves one file in actions/ under the application-group folder (Store::send);
+// the host reads and removes it. The extension never reads, changes or deletes them.
 namespace tavrinel {
 
 // The contents of a command file: one compact UTF-8 JSON object with the members "plugin" and
@@ -26,19 +26,3 @@ std::optional<std::string> commandFileBody(std::string_view plugin, std::string_
 std::string commandFileName(foundation::Date at, const foundation::UUID& uuid);
 
 }  // namespace tavrinel
-
-namespace tavrinel::Store {
-
-// Leaves a command file asking the host application to run `action` of `plugin`: creates
-// actions/ (with any missing folder above it) when missing, and writes the file atomically
-// under a new name, so readers never see part of it and concurrent calls never collide.
-// Nothing is written outside the group folder: `actions` reached through a symbolic link that
-// leads out of it gets no file.
-// "at" is the time of the request; the name takes a second, later reading of the clock.
-//
-// Silent: nothing is reported, logged or retried. Without an application-group folder, with
-// texts that are not valid UTF-8, or when the file cannot be written, nothing is written and no
-// temporary file stays behind.
-void send(std::string_view plugin, std::string_view action) noexcept;
-
-}  // namespace tavrinel::Store

@@ -1,5 +1,6 @@
-#include "intents/CommandFile.h"
-#include "tests/intents/CommandFiles.h"
+#include "store/CommandFile.h"
+#include "store/Store.h"
+#include "tests/store/CommandFiles.h"
 #include "tests/support/TemporaryAppGroup.h"
 #include "tests/support/WithoutPermissionOverride.h"
 
