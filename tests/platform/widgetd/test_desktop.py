@@ -185,20 +185,19 @@ class DesktopTest(unittest.TestCase):
         self.session.start(options=[*FAST, "--desktop", *options])
         return self.session
 
-    def shown(self, widget_id):
-        """The widget's window once it shows its picture, and that picture's link map."""
+    def shown(self, widget_id, scale=1):
+        """The widget's window once its picture at the monitor's scale is drawn, and that
+        picture's link map."""
         def ready():
             window = self.x.window(widget_id)
-            picture = self.session.picture(widget_id)
-            return window and picture.exists() and (window, picture)
-        window, picture = wait_until(ready, f"the window of {widget_id}")
-        links = json.loads(picture.with_suffix(".links.json").read_text())
-        return window, links
+            return window and self.session.picture(widget_id, scale).exists() and window
+        window = wait_until(ready, f"the window of {widget_id}")
+        return window, self.session.links(widget_id)
 
-    def assert_shows_picture(self, widget_id, screenshot=None):
-        window, links = self.shown(widget_id)
+    def assert_shows_picture(self, widget_id, screenshot=None, scale=1):
+        window, links = self.shown(widget_id, scale)
         x, y, width, height = self.x.geometry(window)
-        picture = Image.of_png(self.session.picture(widget_id))
+        picture = Image.of_png(self.session.picture(widget_id, scale))
         self.assertEqual((picture.width, picture.height), (width, height))
         screen = screenshot or self.x.screenshot()
         # The picture pixel for pixel, and the desktop through every corner; the rounded
@@ -210,7 +209,7 @@ class DesktopTest(unittest.TestCase):
             shots = Path(os.environ["DESKTOP_TEST_SHOTS"])
             subprocess.run(["convert", "-size", f"{screen.width}x{screen.height}", "-depth", "8",
                             "rgb:-", str(shots / f"{widget_id}-screen.png")], input=screen.rgb)
-            shutil.copy(self.session.picture(widget_id), shots / f"{widget_id}-picture.png")
+            shutil.copy(self.session.picture(widget_id, scale), shots / f"{widget_id}-picture.png")
         self.assertEqual(differences, 0)
         desktop = screen.pixel(2, SCREEN[1] - 3)
         for corner in [(x + 1, y + 1), (x + width - 2, y + 1), (x + 1, y + height - 2),
@@ -274,9 +273,9 @@ class Windows(DesktopTest):
     def test_drawn_at_the_monitors_scale(self):
         self.start(environment={"GDK_SCALE": "2"})
         widget = self.session.place("tavrinel.slot.1", "small")
-        window, links = self.shown(widget)
+        window, links = self.shown(widget, scale=2)
         self.assertEqual(links["size"], [170, 170])
-        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget),
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget, scale=2),
                                          "the picture on screen")
         self.assertEqual((width, height), (340, 340))
 
@@ -431,8 +430,8 @@ class Wayland(unittest.TestCase):
         session.start(options=[*FAST, "--desktop"])
         self.assertIn("Wayland, camada de fundo", session.log())
         widget = session.place("tavrinel.slot.1", "small")
-        wait_until(lambda: session.picture(widget).exists(), "the picture")
-        picture = Image.of_png(session.picture(widget))
+        wait_until(lambda: session.picture(widget, 1).exists(), "the picture")
+        picture = Image.of_png(session.picture(widget, 1))
 
         def on_screen():
             self.assertTrue(screenshot())
