@@ -22,17 +22,8 @@ void ScaleWants::forgetWidget(const std::string& id) {
     }
 }
 
-bool ScaleWants::wants(const std::string& id, int scale) const {
-    for (const auto& [wanter, wanted, wantedScale] : wants_) {
-        if (wantedScale == scale && (wanted.empty() || wanted == id)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::set<int> ScaleWants::scalesFor(const std::string& id, int always) const {
-    std::set<int> scales{always};
+std::set<int> ScaleWants::scalesFor(const std::string& id) const {
+    std::set<int> scales;
     for (const auto& [wanter, wanted, scale] : wants_) {
         if (wanted.empty() || wanted == id) {
             scales.insert(scale);

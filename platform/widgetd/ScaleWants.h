@@ -6,8 +6,9 @@
 
 namespace widgetd {
 
-// Who wants a widget's picture at which scale (device pixels per point): a desktop window at its
-// monitor's, the page at the browser's, a bus client at what it asked for. The host draws each
+// Who wants a widget's picture at which scale (device pixels per point): the host at its own for
+// every widget, a desktop window at its monitor's, the page at the browser's, a bus client at
+// what it asked for. The host draws each
 // widget at the scales wanted for it and at no other, so a monitor of another scale gets a
 // picture made for it rather than one stretched from another.
 class ScaleWants {
@@ -18,9 +19,8 @@ class ScaleWants {
     void drop(const std::string& wanter, const std::string& id);
     void dropWanter(const std::string& wanter);
     void forgetWidget(const std::string& id);
-    bool wants(const std::string& id, int scale) const;
-    // The scales wanted for the widget, `always` among them.
-    std::set<int> scalesFor(const std::string& id, int always) const;
+    // The scales wanted for the widget.
+    std::set<int> scalesFor(const std::string& id) const;
 
   private:
     std::set<std::tuple<std::string, std::string, int>> wants_;  // wanter, id, scale

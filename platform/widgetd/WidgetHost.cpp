@@ -48,6 +48,9 @@ guint milliseconds(std::chrono::milliseconds duration) {
 }
 
 constexpr int largestScale = 3;
+// The host's own scale, that of the bus's GetPicture and PictureChanged, is wanted of every
+// widget.
+constexpr char hostWanter[] = "host";
 
 std::optional<HostError> checkScale(int scale) {
     if (scale < 1 || scale > largestScale) {
@@ -78,7 +81,9 @@ WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
       log_(log),
       events_(std::move(events)),
       file_(options_.placements),
-      extension_(options_.extension, options_.requestTimeLimit) {}
+      extension_(options_.extension, options_.requestTimeLimit) {
+    scaleWants_.add(hostWanter, "", options_.rendering.scale);
+}
 
 WidgetHost::~WidgetHost() {
     cancelled_ = true;
@@ -447,6 +452,8 @@ std::optional<HostError> WidgetHost::setScale(unsigned scale) {
         return refused;
     }
     options_.rendering.scale = static_cast<int>(scale);
+    scaleWants_.drop(hostWanter, "");
+    scaleWants_.add(hostWanter, "", options_.rendering.scale);
     askForMissingScales();
     return std::nullopt;
 }
@@ -473,7 +480,7 @@ void WidgetHost::dropScales(const std::string& wanter) {
 }
 
 std::set<int> WidgetHost::wantedScales(const Widget& widget) const {
-    return scaleWants_.scalesFor(widget.placement.id, options_.rendering.scale);
+    return scaleWants_.scalesFor(widget.placement.id);
 }
 
 // Only the scales a drawn widget lacks: a widget not drawn yet gets all it wants when it is.

@@ -254,6 +254,11 @@ void DesktopFront::windowScaleChanged(const std::string& id, int scale) {
     followScale();
     // Until the host draws that scale, the nearest one drawn stands in for it.
     refresh(*found->second);
+    // The same points are more pixels now: placed again from the stored fractions of its
+    // monitor, the widget stays where it was on it.
+    if (placed_[id]) {
+        place(*found->second);
+    }
 }
 
 void DesktopFront::windowMoved(const std::string& id, const Box& box) {

@@ -8,6 +8,7 @@ turns a missing X server into a failure instead of a skip."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -278,6 +279,38 @@ class Windows(DesktopTest):
         x, y, width, height = eventually(lambda: self.assert_shows_picture(widget, scale=2),
                                          "the picture on screen")
         self.assertEqual((width, height), (340, 340))
+
+
+@unittest.skipUnless(shutil.which("xsettingsd"), "no xsettingsd here; scripts/bootstrap installs it")
+class Scales(DesktopTest):
+    """A monitor's scale changing under the windows, as the desktop's settings say it."""
+
+    def test_a_window_shows_its_monitors_scale_pixel_for_pixel_as_it_changes(self):
+        self.x = XServer(self)
+        settings = Path(tempfile.mkdtemp(prefix="widgetd-xsettings-"))
+        self.addCleanup(shutil.rmtree, settings, ignore_errors=True)
+        (settings / "xsettingsd").write_text("Gdk/WindowScalingFactor 1\n")
+        manager = self.x.spawn(["xsettingsd", "-c", str(settings / "xsettingsd")])
+        time.sleep(0.5)
+        self.session = Session(self)
+        self.session.environment.update(self.x.environment)
+        self.session.start(options=[*FAST, "--desktop"])
+        widget = self.session.place("tavrinel.slot.1", "small")
+        box = eventually(lambda: self.assert_shows_picture(widget, scale=1), "the picture")
+        self.assertEqual(box[2:], (170, 170))
+        self.session.settle()
+        self.assertFalse(self.session.picture(widget, 2).exists(), "a scale nobody wants")
+
+        (settings / "xsettingsd").write_text("Gdk/WindowScalingFactor 2\n")
+        manager.send_signal(signal.SIGHUP)
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget, scale=2),
+                                         "the picture drawn at the new scale")
+        self.assertEqual((width, height), (340, 340))
+        # Placed again from its stored place on the monitor, now twice as large in pixels:
+        # wholly on the screen, at its right edge.
+        self.assertEqual(x + width, SCREEN[0])
+        self.assertTrue(0 <= y and y + height <= SCREEN[1])
+        self.assertIn(f"widget {widget} num monitor de escala 2", self.session.log())
 
 
 class RecordingSession(Session):
