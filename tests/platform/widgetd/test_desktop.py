@@ -5,15 +5,18 @@ would: window hints through xprop, pixels through ImageMagick's import, clicks t
 Uses test_widgetd's session (private bus, XDG folders, the bundle's extension); XVFB_REQUIRED=1
 turns a missing X server into a failure instead of a skip."""
 
+import http.client
 import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -281,10 +284,11 @@ class Windows(DesktopTest):
         self.assertEqual((width, height), (340, 340))
 
 
-@unittest.skipUnless(shutil.which("xsettingsd"), "no xsettingsd here; scripts/bootstrap installs it")
 class Scales(DesktopTest):
-    """A monitor's scale changing under the windows, as the desktop's settings say it."""
+    """Pictures at the scales of the windows' monitors, and of the page beside them."""
 
+    @unittest.skipUnless(shutil.which("xsettingsd"),
+                         "no xsettingsd here; scripts/bootstrap installs it")
     def test_a_window_shows_its_monitors_scale_pixel_for_pixel_as_it_changes(self):
         self.x = XServer(self)
         settings = Path(tempfile.mkdtemp(prefix="widgetd-xsettings-"))
@@ -311,6 +315,30 @@ class Scales(DesktopTest):
         self.assertEqual(x + width, SCREEN[0])
         self.assertTrue(0 <= y and y + height <= SCREEN[1])
         self.assertIn(f"widget {widget} num monitor de escala 2", self.session.log())
+
+    def test_the_page_beside_windows_of_scale_1_gets_pictures_of_scale_2(self):
+        self.start(options=["--http"])
+        widget = self.session.place("tavrinel.slot.1", "small")
+        eventually(lambda: self.assert_shows_picture(widget, scale=1), "the window's picture")
+        url = urllib.parse.urlsplit(self.session.run("open").stdout.strip())
+
+        def get(path, cookie=""):
+            connection = http.client.HTTPConnection(url.hostname, url.port, timeout=20)
+            connection.request("GET", path, headers={"Cookie": cookie} if cookie else {})
+            response = connection.getresponse()
+            return response, response.read()
+        response, _ = get(f"/?{url.query}")
+        cookie = response.getheader("Set-Cookie").split(";")[0]
+        response, body = eventually(lambda: self.picture_of_size(get(f"/picture/{widget}",
+                                                                     cookie), 340),
+                                    "the page's picture at scale 2")
+        self.assertEqual(body, self.session.picture(widget, 2).read_bytes())
+
+    def picture_of_size(self, answer, size):
+        response, body = answer
+        self.assertEqual(response.status, 200)
+        self.assertEqual(struct.unpack(">II", body[16:24]), (size, size))
+        return answer
 
 
 class RecordingSession(Session):
