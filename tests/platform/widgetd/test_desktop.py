@@ -102,7 +102,12 @@ class XServer:
     def stop(process):
         if process.poll() is None:
             process.terminate()
-            process.wait(10)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                # A loaded machine can keep openbox from ending in time; it must end all the same.
+                process.kill()
+                process.wait(10)
 
     def run(self, *arguments, check=True):
         result = subprocess.run(arguments, env={**os.environ, **self.environment},
@@ -324,9 +329,12 @@ class Scales(DesktopTest):
 
         def get(path, cookie=""):
             connection = http.client.HTTPConnection(url.hostname, url.port, timeout=20)
-            connection.request("GET", path, headers={"Cookie": cookie} if cookie else {})
-            response = connection.getresponse()
-            return response, response.read()
+            try:
+                connection.request("GET", path, headers={"Cookie": cookie} if cookie else {})
+                response = connection.getresponse()
+                return response, response.read()
+            finally:
+                connection.close()
         response, _ = get(f"/?{url.query}")
         cookie = response.getheader("Set-Cookie").split(";")[0]
         response, body = eventually(lambda: self.picture_of_size(get(f"/picture/{widget}",
