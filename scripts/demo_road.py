@@ -162,7 +162,7 @@ class Road:
             return None
 
     def picture_bytes(self, widget_id):
-        path = self.pictures / f"{widget_id}.png"
+        path = self.pictures / f"{widget_id}@2.png"  # at widgetd's own scale
         return path.read_bytes() if path.exists() else None
 
 

@@ -44,6 +44,9 @@ HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
 }
 
 HostService::~HostService() {
+    for (const auto& [client, watch] : clientWatches_) {
+        g_bus_unwatch_name(watch);
+    }
     if (registrationId_ && connection_) {
         g_dbus_connection_unregister_object(connection_, registrationId_);
     }
@@ -150,10 +153,52 @@ GVariant* HostService::onGetProperty(GDBusConnection*, const gchar*, const gchar
     return nullptr;
 }
 
-void HostService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+void HostService::onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                const gchar* method, GVariant* parameters,
                                GDBusMethodInvocation* invocation, gpointer data) {
-    static_cast<HostService*>(data)->call(method, parameters, invocation);
+    auto* self = static_cast<HostService*>(data);
+    if (g_strcmp0(method, "GetPictureAtScale") == 0) {
+        self->pictureAtScale(sender ? sender : "", parameters, invocation);
+    } else {
+        self->call(method, parameters, invocation);
+    }
+}
+
+void HostService::pictureAtScale(const std::string& sender, GVariant* parameters,
+                                 GDBusMethodInvocation* invocation) {
+    const char* id = nullptr;
+    guint32 scale = 0;
+    g_variant_get(parameters, "(&su)", &id, &scale);
+    const std::string wanter = "bus " + sender;
+    if (!sender.empty() && !clientWatches_.contains(sender)) {
+        clientWatches_[sender] = g_bus_watch_name_on_connection(
+            connection_, sender.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            &HostService::onClientVanished, this, nullptr);
+    }
+    host_->pictureAtScale(
+        id, static_cast<int>(std::min<guint32>(scale, 1000)), wanter,
+        [invocation](std::variant<WidgetHost::Picture, HostError> picture) {
+            if (auto* found = std::get_if<WidgetHost::Picture>(&picture)) {
+                g_dbus_method_invocation_return_value(
+                    invocation, g_variant_new("(ss)", found->first.c_str(), found->second.c_str()));
+            } else {
+                returnError(invocation, std::get<HostError>(picture));
+            }
+        });
+}
+
+// Pictures at its scales stay until their widgets are drawn anew, then are drawn no more.
+void HostService::onClientVanished(GDBusConnection*, const gchar* name, gpointer data) {
+    auto* self = static_cast<HostService*>(data);
+    auto found = self->clientWatches_.find(name);
+    if (found == self->clientWatches_.end()) {
+        return;
+    }
+    g_bus_unwatch_name(found->second);
+    self->clientWatches_.erase(found);
+    self->host_->dropScales(std::string("bus ") + name);
+    self->log_.write(std::string("o cliente ") + name +
+                     " saiu do barramento: as escalas que pediu não são mais desenhadas");
 }
 
 void HostService::call(const std::string& method, GVariant* parameters,

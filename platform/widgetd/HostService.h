@@ -6,8 +6,10 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace widgetd {
 
@@ -52,6 +54,9 @@ class HostService {
     void followDesktop();
     void drawIn(desktop::Appearance appearance, desktop::AppearanceSource source);
     void emit(const char* signal, GVariant* parameters);
+    void pictureAtScale(const std::string& sender, GVariant* parameters,
+                        GDBusMethodInvocation* invocation);
+    static void onClientVanished(GDBusConnection* connection, const gchar* name, gpointer self);
 
     HostLog& log_;
     GMainLoop* loop_;
@@ -66,6 +71,8 @@ class HostService {
     bool owned_ = false;
     bool failed_ = false;
     std::function<void()> serving_;
+    // The bus clients that want scales of their own, watched so that their wants end with them.
+    std::map<std::string, guint> clientWatches_;
 };
 
 }  // namespace widgetd

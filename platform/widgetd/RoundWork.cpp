@@ -64,33 +64,49 @@ TimelineAsked askTimeline(ExtensionProcess& extension, const Placement& placemen
     }
 }
 
-void draw(ExtensionProcess& extension, const RoundInput& input, const Placement& placement,
+void draw(ExtensionProcess& extension, const RoundInput& input, const RoundInput::Job& request,
           const WidgetTimeline& timeline, RoundOutcome::Job& job, RoundOutcome& outcome) {
+    const Placement& placement = request.placement;
     std::size_t shown = timeline.current(secondsNow());
-    ++outcome.renderRequests;
-    auto answer = extension.request({{"command", "render"},
-                                     {"kind", placement.kind},
-                                     {"family", placement.family},
-                                     {"appearance", input.settings.appearance},
-                                     {"scale", input.settings.scale},
-                                     {"entry", timeline.entries[shown].entry}});
-    resultOf(answer);
-    if (!answer.header.contains("links") || answer.bytes.empty()) {
-        throw std::runtime_error("o desenho veio sem imagem ou sem mapa de links");
+    std::set<int> scales = request.scales;
+    job.othersStale = !request.shown || request.shown->entry != shown;
+    if (!job.othersStale) {
+        std::erase_if(scales, [&](int scale) { return request.shown->scales.contains(scale); });
     }
-    std::string linksText = answer.header["links"].dump();
-    auto links = parseLinkMap(linksText);
-    if (!links) {
-        throw std::runtime_error("o mapa de links veio ilegível");
+    std::string linksText;
+    std::optional<LinkMap> links;
+    for (int scale : scales) {
+        ++outcome.renderRequests;
+        auto answer = extension.request({{"command", "render"},
+                                         {"kind", placement.kind},
+                                         {"family", placement.family},
+                                         {"appearance", input.settings.appearance},
+                                         {"scale", scale},
+                                         {"entry", timeline.entries[shown].entry}});
+        resultOf(answer);
+        if (!answer.header.contains("links") || answer.bytes.empty()) {
+            throw std::runtime_error("o desenho veio sem imagem ou sem mapa de links");
+        }
+        // The link map is in points, the same at every scale: the first one drawn is kept.
+        if (!links) {
+            linksText = answer.header["links"].dump();
+            links = parseLinkMap(linksText);
+            if (!links) {
+                throw std::runtime_error("o mapa de links veio ilegível");
+            }
+        }
+        std::filesystem::path picture = picturePath(input.pictures, placement.id, scale);
+        if (!replaceFile(picture, answer.bytes)) {
+            throw std::runtime_error("não consegui gravar " + picture.string());
+        }
+        job.scales.insert(scale);
     }
-    std::filesystem::path picture = picturePath(input.pictures, placement.id);
-    if (!replaceFile(linksPath(input.pictures, placement.id), linksText) ||
-        !replaceFile(picture, answer.bytes)) {
-        throw std::runtime_error("não consegui gravar " + picture.string());
+    if (links && !replaceFile(linksPath(input.pictures, placement.id), linksText)) {
+        throw std::runtime_error("não consegui gravar " +
+                                 linksPath(input.pictures, placement.id).string());
     }
     job.shown = shown;
     job.links = std::move(links);
-    job.picture = std::move(picture);
 }
 
 }  // namespace
@@ -100,8 +116,9 @@ double secondsNow() {
         .count();
 }
 
-std::filesystem::path picturePath(const std::filesystem::path& folder, const std::string& id) {
-    return folder / (id + ".png");
+std::filesystem::path picturePath(const std::filesystem::path& folder, const std::string& id,
+                                  int scale) {
+    return folder / (id + "@" + std::to_string(scale) + ".png");
 }
 
 std::filesystem::path linksPath(const std::filesystem::path& folder, const std::string& id) {
@@ -143,7 +160,7 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
         }
         if (timeline) {
             try {
-                draw(extension, input, request.placement, *timeline, job, outcome);
+                draw(extension, input, request, *timeline, job, outcome);
             } catch (const std::exception& error) {
                 job.failure = error.what();
             }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace widgetd {
 
 struct RenderSettings {
     std::string appearance = "light";
-    int scale = 2;
+    int scale = 2;  // the host's own scale, drawn for every widget; others are drawn on request
 };
 
 // One round of work for the extension, prepared on the main thread and carried out on a worker:
@@ -25,6 +26,14 @@ struct RoundInput {
         Placement placement;
         // Draw this timeline's current entry; absent: ask for a new timeline first.
         std::optional<WidgetTimeline> timeline;
+        std::set<int> scales;  // the scales wanted for the widget
+        // Set when only some wanted scales are missing: while the entry shown is still the
+        // current one, those scales alone are drawn, matching the pictures already there.
+        struct Shown {
+            std::size_t entry;
+            std::set<int> scales;
+        };
+        std::optional<Shown> shown;
     };
     std::vector<Job> jobs;
     bool fetchConfigurations = false;
@@ -38,7 +47,9 @@ struct RoundOutcome {
         std::optional<WidgetTimeline> newTimeline;  // when one was asked for and came
         std::optional<std::size_t> shown;           // the entry drawn
         std::optional<LinkMap> links;               // with the picture, when drawn
-        std::filesystem::path picture;
+        std::set<int> scales;                       // the scales drawn
+        // Whether the pictures at other scales show an older state now.
+        bool othersStale = true;
         std::string failure;  // why nothing was drawn; empty on success
     };
     std::vector<Job> jobs;
@@ -48,12 +59,13 @@ struct RoundOutcome {
     int renderRequests = 0;
 };
 
-// The picture and link map files of a widget.
-std::filesystem::path picturePath(const std::filesystem::path& folder, const std::string& id);
+// The picture of a widget at a scale, and its link map (in points, the same at every scale).
+std::filesystem::path picturePath(const std::filesystem::path& folder, const std::string& id,
+                                  int scale);
 std::filesystem::path linksPath(const std::filesystem::path& folder, const std::string& id);
 
-// Carries out a round. Widgets of one kind and family share one timeline request. `cancelled`
-// stops the round between requests.
+// Carries out a round. Widgets of one kind and family share one timeline request; each widget is
+// drawn once per scale asked. `cancelled` stops the round between requests.
 RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
                       const std::atomic<bool>& cancelled);
 

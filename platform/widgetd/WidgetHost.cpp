@@ -47,6 +47,27 @@ guint milliseconds(std::chrono::milliseconds duration) {
     return static_cast<guint>(std::clamp<std::int64_t>(duration.count(), 0, G_MAXINT));
 }
 
+constexpr int largestScale = 3;
+// The host's own scale, that of the bus's GetPicture and PictureChanged, is wanted of every
+// widget.
+constexpr char hostWanter[] = "host";
+
+std::optional<HostError> checkScale(int scale) {
+    if (scale < 1 || scale > largestScale) {
+        return HostError{"InvalidArgument",
+                         "escala inválida: " + std::to_string(scale) + " (1, 2 ou 3)"};
+    }
+    return std::nullopt;
+}
+
+void removePictures(const std::filesystem::path& folder, const std::string& id) {
+    std::error_code ignored;
+    for (int scale = 1; scale <= largestScale; ++scale) {
+        std::filesystem::remove(picturePath(folder, id, scale), ignored);
+    }
+    std::filesystem::remove(linksPath(folder, id), ignored);
+}
+
 std::string formatPoint(double x, double y) {
     char text[64];
     g_snprintf(text, sizeof text, "(%g, %g)", x, y);
@@ -60,7 +81,9 @@ WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
       log_(log),
       events_(std::move(events)),
       file_(options_.placements),
-      extension_(options_.extension, options_.requestTimeLimit) {}
+      extension_(options_.extension, options_.requestTimeLimit) {
+    scaleWants_.add(hostWanter, "", options_.rendering.scale);
+}
 
 WidgetHost::~WidgetHost() {
     cancelled_ = true;
@@ -82,12 +105,21 @@ void WidgetHost::start() {
     placements_ = file_.load([this](const std::string& notice) { log_.write(notice); });
     for (const auto& placement : placements_) {
         Widget widget{.placement = placement};
-        // The last picture stays on show, and clickable, until the first round redraws it.
+        // The last pictures stay on show, and clickable, until the first round redraws them.
         auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, placement.id));
-        if (links && std::filesystem::exists(picturePath(options_.pictures, placement.id))) {
-            widget.links = parseLinkMap(links->view());
-            widget.drawn = widget.links.has_value();
+        if (links && (widget.links = parseLinkMap(links->view()))) {
+            for (int scale = 1; scale <= largestScale; ++scale) {
+                if (std::filesystem::exists(picturePath(options_.pictures, placement.id, scale))) {
+                    widget.drawnScales.insert(scale);
+                }
+            }
+            if (widget.drawnScales.empty()) {
+                widget.links.reset();
+            }
         }
+        // Left by a host that drew one scale alone, under the widget's bare id.
+        std::error_code ignored;
+        std::filesystem::remove(options_.pictures / (placement.id + ".png"), ignored);
         widgets_.push_back(std::move(widget));
     }
     log_.write("iniciado com " + std::to_string(placements_.size()) + " widget(s); extensão " +
@@ -116,9 +148,12 @@ bool WidgetHost::savePlacements() {
     return false;
 }
 
-void WidgetHost::notifyPicture(const std::string& id, const std::string& picture) {
-    if (events_.pictureChanged) {
-        events_.pictureChanged(id, picture);
+// The bus hears of the host's own scale; the watchers, which want other scales too, of any.
+void WidgetHost::notifyPicture(const Widget& widget, bool hostScaleDrawn) {
+    const std::string id = widget.placement.id;
+    if (events_.pictureChanged && hostScaleDrawn) {
+        events_.pictureChanged(
+            id, picturePath(options_.pictures, id, options_.rendering.scale).string());
     }
     for (auto* observer : std::vector(observers_)) {
         observer->pictureChanged(id);
@@ -199,9 +234,9 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
         return HostError{"Failed", "não consegui gravar " + file_.path().string()};
     }
     std::erase_if(widgets_, [&](const Widget& widget) { return widget.placement.id == id; });
-    std::error_code ignored;
-    std::filesystem::remove(picturePath(options_.pictures, id), ignored);
-    std::filesystem::remove(linksPath(options_.pictures, id), ignored);
+    removePictures(options_.pictures, id);
+    scaleWants_.forgetWidget(id);
+    answerPictures();
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
     notifyPlacements();
     rearmWake();
@@ -339,18 +374,62 @@ std::variant<std::string, HostError> WidgetHost::click(const std::string& id, do
     return *url;
 }
 
-std::variant<std::pair<std::string, std::string>, HostError> WidgetHost::picture(
-    const std::string& id) const {
+std::variant<WidgetHost::Picture, HostError> WidgetHost::picture(const std::string& id) const {
+    return picture(id, options_.rendering.scale);
+}
+
+std::variant<WidgetHost::Picture, HostError> WidgetHost::picture(const std::string& id,
+                                                                 int scale) const {
     const Widget* widget = find(id);
     if (!widget) {
         return HostError{"UnknownWidget", "não há widget com o id " + id};
     }
-    if (!widget->drawn) {
-        return std::pair<std::string, std::string>{};
+    if (widget->drawnScales.empty()) {
+        return Picture{};
+    }
+    // The nearest scale drawn, the larger one of two as near: shrunk rather than enlarged.
+    int nearest = *widget->drawnScales.begin();
+    for (int drawn : widget->drawnScales) {
+        if (std::abs(drawn - scale) <= std::abs(nearest - scale)) {
+            nearest = drawn;
+        }
     }
     auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, id));
-    return std::pair<std::string, std::string>{picturePath(options_.pictures, id).string(),
-                                               links ? std::string(links->view()) : ""};
+    return Picture{picturePath(options_.pictures, id, nearest).string(),
+                   links ? std::string(links->view()) : ""};
+}
+
+void WidgetHost::pictureAtScale(const std::string& id, int scale, const std::string& wanter,
+                                PictureAnswer answer) {
+    if (id.empty()) {
+        answer(HostError{"UnknownWidget", "não há widget com o id vazio"});
+        return;
+    }
+    if (auto refused = wantScale(wanter, id, scale)) {
+        answer(*refused);
+        return;
+    }
+    pendingPictures_.push_back({id, scale, std::move(answer)});
+    answerPictures();
+}
+
+// Answers the pictures asked for that are drawn now, or that no round is coming to draw.
+void WidgetHost::answerPictures() {
+    auto pending = std::move(pendingPictures_);
+    pendingPictures_.clear();
+    for (auto& request : pending) {
+        const Widget* widget = find(request.id);
+        if (!widget) {
+            request.answer(HostError{"UnknownWidget", "não há widget com o id " + request.id});
+        } else if (widget->drawnScales.contains(request.scale)) {
+            request.answer(picture(request.id, request.scale));
+        } else if (roundRunning_ || widget->needsTimeline || widget->needsDrawing ||
+                   widget->needsScales) {
+            pendingPictures_.push_back(std::move(request));
+        } else {
+            request.answer(Picture{});
+        }
+    }
 }
 
 std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance) {
@@ -369,18 +448,58 @@ std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance
 }
 
 std::optional<HostError> WidgetHost::setScale(unsigned scale) {
-    if (scale < 1 || scale > 3) {
-        return HostError{"InvalidArgument",
-                         "escala inválida: " + std::to_string(scale) + " (1, 2 ou 3)"};
+    if (auto refused = checkScale(static_cast<int>(std::min(scale, 1000u)))) {
+        return refused;
     }
-    if (static_cast<int>(scale) != options_.rendering.scale) {
-        options_.rendering.scale = static_cast<int>(scale);
-        for (auto& widget : widgets_) {
-            widget.needsDrawing = true;
+    options_.rendering.scale = static_cast<int>(scale);
+    scaleWants_.drop(hostWanter, "");
+    scaleWants_.add(hostWanter, "", options_.rendering.scale);
+    askForMissingScales();
+    return std::nullopt;
+}
+
+std::optional<HostError> WidgetHost::wantScale(const std::string& wanter, const std::string& id,
+                                               int scale) {
+    if (auto refused = checkScale(scale)) {
+        return refused;
+    }
+    if (!id.empty() && !find(id)) {
+        return HostError{"UnknownWidget", "não há widget com o id " + id};
+    }
+    scaleWants_.add(wanter, id, scale);
+    askForMissingScales();
+    return std::nullopt;
+}
+
+void WidgetHost::dropScales(const std::string& wanter, const std::string& id) {
+    scaleWants_.drop(wanter, id);
+}
+
+void WidgetHost::dropScales(const std::string& wanter) {
+    scaleWants_.dropWanter(wanter);
+}
+
+std::set<int> WidgetHost::wantedScales(const Widget& widget) const {
+    return scaleWants_.scalesFor(widget.placement.id);
+}
+
+// Only the scales a drawn widget lacks: a widget not drawn yet gets all it wants when it is.
+void WidgetHost::askForMissingScales() {
+    bool any = false;
+    for (auto& widget : widgets_) {
+        if (!widget.timeline || !widget.shown || widget.drawnScales.empty()) {
+            continue;
         }
+        for (int scale : wantedScales(widget)) {
+            if (!widget.drawnScales.contains(scale)) {
+                widget.needsScales = true;
+                any = true;
+            }
+        }
+    }
+    if (any) {
         requestRound();
     }
-    return std::nullopt;
 }
 
 bool WidgetHost::hasWork() const {
@@ -388,7 +507,7 @@ bool WidgetHost::hasWork() const {
         return true;
     }
     return std::any_of(widgets_.begin(), widgets_.end(), [](const Widget& widget) {
-        return widget.needsTimeline || widget.needsDrawing;
+        return widget.needsTimeline || widget.needsDrawing || widget.needsScales;
     });
 }
 
@@ -419,12 +538,18 @@ void WidgetHost::beginRound() {
                      .pictures = options_.pictures};
     configurationsWanted_ = false;
     for (auto& widget : widgets_) {
-        if (widget.needsTimeline || (widget.needsDrawing && !widget.timeline)) {
-            input.jobs.push_back({widget.placement, std::nullopt});
-        } else if (widget.needsDrawing) {
-            input.jobs.push_back({widget.placement, widget.timeline});
+        const bool drawing = widget.needsDrawing || widget.needsScales;
+        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt};
+        if (widget.needsTimeline || (drawing && !widget.timeline)) {
+            input.jobs.push_back(std::move(job));
+        } else if (drawing) {
+            job.timeline = widget.timeline;
+            if (!widget.needsDrawing && widget.shown) {
+                job.shown = RoundInput::Job::Shown{*widget.shown, widget.drawnScales};
+            }
+            input.jobs.push_back(std::move(job));
         }
-        widget.needsTimeline = widget.needsDrawing = false;
+        widget.needsTimeline = widget.needsDrawing = widget.needsScales = false;
     }
     if (idleSource_) {
         g_source_remove(idleSource_);
@@ -454,6 +579,7 @@ void WidgetHost::finishRound() {
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }
+    answerPictures();
     scheduleIdleExit();
     rearmWake();
     if (hasWork()) {
@@ -474,9 +600,7 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         Widget* widget = find(job.id);
         if (!widget) {
             // Removed while the round ran: its files go with it.
-            std::error_code ignored;
-            std::filesystem::remove(picturePath(options_.pictures, job.id), ignored);
-            std::filesystem::remove(linksPath(options_.pictures, job.id), ignored);
+            removePictures(options_.pictures, job.id);
             continue;
         }
         if (job.newTimeline) {
@@ -489,12 +613,27 @@ void WidgetHost::apply(RoundOutcome& outcome) {
                        "): fica a última imagem boa; " + job.failure);
             continue;
         }
-        ++drawn;
         widget->retryAt.reset();
         widget->shown = job.shown;
-        widget->links = std::move(job.links);
-        widget->drawn = true;
-        notifyPicture(job.id, job.picture.string());
+        if (job.links) {
+            widget->links = std::move(job.links);
+        }
+        if (job.othersStale) {
+            // Pictures of an older state at scales nobody asked for this time go.
+            for (int scale : widget->drawnScales) {
+                if (!job.scales.contains(scale)) {
+                    std::error_code ignored;
+                    std::filesystem::remove(picturePath(options_.pictures, job.id, scale), ignored);
+                }
+            }
+            widget->drawnScales = job.scales;
+        } else {
+            widget->drawnScales.insert(job.scales.begin(), job.scales.end());
+        }
+        if (!job.scales.empty()) {
+            ++drawn;
+            notifyPicture(*widget, job.scales.contains(options_.rendering.scale));
+        }
     }
     log_.write("rodada " + std::to_string(rounds_) + ": " +
                std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +

@@ -5,6 +5,7 @@
 #include "platform/widgetd/LinkMap.h"
 #include "platform/widgetd/Placements.h"
 #include "platform/widgetd/RoundWork.h"
+#include "platform/widgetd/ScaleWants.h"
 #include "platform/widgetd/WidgetTimeline.h"
 
 #include <glib.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -57,6 +59,9 @@ class WidgetHost {
         std::function<void()> placementsChanged;
     };
     using PlaceAnswer = std::function<void(std::variant<std::string, HostError>)>;
+    // A picture file and its link map (JSON); two empty texts for none.
+    using Picture = std::pair<std::string, std::string>;
+    using PictureAnswer = std::function<void(std::variant<Picture, HostError>)>;
 
     WidgetHost(HostOptions options, HostLog& log, Events events);
     ~WidgetHost();
@@ -84,11 +89,26 @@ class WidgetHost {
     void invalidateConfigurations();
     // The URL opened by a click at (x, y) points of the widget.
     std::variant<std::string, HostError> click(const std::string& id, double x, double y);
-    // The widget's picture and link map (JSON); empty texts while nothing is drawn.
-    std::variant<std::pair<std::string, std::string>, HostError> picture(
-        const std::string& id) const;
+    // The widget's picture at the host's own scale and its link map; empty texts while
+    // nothing is drawn.
+    std::variant<Picture, HostError> picture(const std::string& id) const;
+    // The picture at `scale` or, while it is not drawn at that scale, at the nearest scale it
+    // is drawn at (a window shows that until its own comes).
+    std::variant<Picture, HostError> picture(const std::string& id, int scale) const;
+    // The picture at exactly `scale`, which `wanter` wants from now on: answered once it is
+    // drawn at that scale, or with empty texts when the widget cannot be drawn now.
+    void pictureAtScale(const std::string& id, int scale, const std::string& wanter,
+                        PictureAnswer answer);
     std::optional<HostError> setAppearance(const std::string& appearance);
+    // The host's own scale, drawn for every widget.
     std::optional<HostError> setScale(unsigned scale);
+    // `wanter` wants the widget (every widget for an empty id) drawn at `scale` too; drawn
+    // at once where the widget lacks it.
+    std::optional<HostError> wantScale(const std::string& wanter, const std::string& id, int scale);
+    // What `wanter` wanted for the widget (empty id: for every widget), or for any widget.
+    // Pictures at scales nobody wants any more are left until the widget is drawn anew.
+    void dropScales(const std::string& wanter, const std::string& id);
+    void dropScales(const std::string& wanter);
 
     const ExtensionProcess& extension() const { return extension_; }
     const RenderSettings& rendering() const { return options_.rendering; }
@@ -104,10 +124,16 @@ class WidgetHost {
         std::optional<WidgetTimeline> timeline;
         std::optional<std::size_t> shown;
         std::optional<LinkMap> links;
-        bool drawn = false;
+        std::set<int> drawnScales;  // the scales whose pictures show the current state
         bool needsTimeline = true;
         bool needsDrawing = false;
+        bool needsScales = false;       // some wanted scales are not drawn yet
         std::optional<double> retryAt;  // after a failed round
+    };
+    struct PendingPicture {
+        std::string id;
+        int scale;
+        PictureAnswer answer;
     };
     struct PendingPlace {
         std::string kind;
@@ -127,7 +153,10 @@ class WidgetHost {
     void scheduleIdleExit();
     bool hasWork() const;
     bool savePlacements();
-    void notifyPicture(const std::string& id, const std::string& picture);
+    void notifyPicture(const Widget& widget, bool hostScaleDrawn);
+    std::set<int> wantedScales(const Widget& widget) const;
+    void askForMissingScales();
+    void answerPictures();
     void notifyPlacements();
 
     static gboolean onCoalesced(gpointer host);
@@ -146,6 +175,8 @@ class WidgetHost {
     std::optional<nlohmann::json> configurations_;
     bool configurationsWanted_ = false;
     std::vector<PendingPlace> pendingPlaces_;
+    ScaleWants scaleWants_;
+    std::vector<PendingPicture> pendingPictures_;
 
     std::thread worker_;
     std::atomic<bool> cancelled_{false};

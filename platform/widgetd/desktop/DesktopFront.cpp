@@ -7,6 +7,9 @@
 namespace widgetd::desktop {
 namespace {
 
+// What the windows want of the host, in its list of who wants which scale.
+constexpr char scaleWanter[] = "desktop";
+
 const char* familyLabel(const std::string& family) {
     if (family == "small") {
         return "Pequeno";
@@ -44,6 +47,7 @@ DesktopFront::DesktopFront(WidgetHost& host, HostLog& log, DesktopOptions option
 DesktopFront::~DesktopFront() {
     if (started_) {
         host_.removeObserver(*this);
+        host_.dropScales(scaleWanter);
         g_signal_handlers_disconnect_by_data(gdk_display_get_default_screen(display_), this);
         g_signal_handlers_disconnect_by_data(display_, this);
     }
@@ -89,8 +93,8 @@ bool DesktopFront::start() {
     return true;
 }
 
-// The host draws every picture at the primary monitor's scale, so that it is shown there pixel
-// for pixel rather than stretched.
+// The host's own scale, that of its bus clients, is the primary monitor's: most widgets sit
+// there, so it is rarely a scale drawn for nobody. Each window asks for its own monitor's scale.
 void DesktopFront::followScale() {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display_);
     if (!primary && gdk_display_get_n_monitors(display_) > 0) {
@@ -144,6 +148,9 @@ void DesktopFront::sync() {
         if (!window) {
             window = std::make_unique<DesktopWindow>(placement.id, options_.layer, bottomLayer_,
                                                      static_cast<WindowDelegate&>(*this));
+            if (auto refused = host_.wantScale(scaleWanter, placement.id, window->scale())) {
+                log_.write(refused->message);
+            }
             refresh(*window);
         }
     }
@@ -155,7 +162,8 @@ void DesktopFront::refresh(DesktopWindow& window) {
         return;
     }
     window.setName(host_.displayName(widget->kind));
-    auto picture = host_.picture(window.id());
+    // The monitor's scale, or the nearest drawn until that one is.
+    auto picture = host_.picture(window.id(), window.scale());
     auto* found = std::get_if<std::pair<std::string, std::string>>(&picture);
     if (!found || found->first.empty()) {
         return;
@@ -231,6 +239,26 @@ void DesktopFront::windowClicked(const std::string& id, double x, double y) {
 void DesktopFront::windowLinkActivated(const std::string& id, const LinkMap::Link& link) {
     auto opened = host_.click(id, link.x + link.width / 2, link.y + link.height / 2);
     (void)opened;
+}
+
+void DesktopFront::windowScaleChanged(const std::string& id, int scale) {
+    auto found = windows_.find(id);
+    if (found == windows_.end()) {
+        return;
+    }
+    log_.write("widget " + id + " num monitor de escala " + std::to_string(scale));
+    host_.dropScales(scaleWanter, id);
+    if (auto refused = host_.wantScale(scaleWanter, id, scale)) {
+        log_.write(refused->message);
+    }
+    followScale();
+    // Until the host draws that scale, the nearest one drawn stands in for it.
+    refresh(*found->second);
+    // The same points are more pixels now: placed again from the stored fractions of its
+    // monitor, the widget stays where it was on it.
+    if (placed_[id]) {
+        place(*found->second);
+    }
 }
 
 void DesktopFront::windowMoved(const std::string& id, const Box& box) {

@@ -35,6 +35,7 @@ class DesktopFront final : private WidgetHostObserver, private WindowDelegate {
     void windowMoved(const std::string& id, const Box& box) override;
     void windowMenu(const std::string& id, const GdkEvent* event) override;
     void windowLinkActivated(const std::string& id, const LinkMap::Link& link) override;
+    void windowScaleChanged(const std::string& id, int scale) override;
 
     void sync();
     void refresh(DesktopWindow& window);

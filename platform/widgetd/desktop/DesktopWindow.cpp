@@ -95,6 +95,9 @@ void DesktopWindow::build() {
     g_signal_connect(input_, "button-press-event", G_CALLBACK(&DesktopWindow::onPress), this);
     g_signal_connect(input_, "button-release-event", G_CALLBACK(&DesktopWindow::onRelease), this);
     g_signal_connect(input_, "motion-notify-event", G_CALLBACK(&DesktopWindow::onMotion), this);
+    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&DesktopWindow::onScaleFactor),
+                     this);
+    scale_ = scale();
 
     if (width_ > 0) {
         gtk_widget_set_size_request(fixed_, width_, height_);
@@ -136,6 +139,7 @@ bool DesktopWindow::showPicture(const std::string& path, const std::string& link
     // covers the widget's points exactly, and at the monitor's own scale pixel for pixel.
     double scale = cairo_image_surface_get_width(picture) / links->width;
     cairo_surface_set_device_scale(picture, scale, scale);
+    pictureScale_ = scale;
     if (picture_) {
         cairo_surface_destroy(picture_);
     }
@@ -308,6 +312,19 @@ bool DesktopWindow::released(const GdkEventButton* event) {
         delegate_.windowClicked(id_, press.x, press.y);
     }
     return true;
+}
+
+int DesktopWindow::scale() const {
+    return gtk_widget_get_scale_factor(window_);
+}
+
+void DesktopWindow::onScaleFactor(GtkWidget*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<DesktopWindow*>(data);
+    int now = self->scale();
+    if (now != self->scale_) {
+        self->scale_ = now;
+        self->delegate_.windowScaleChanged(self->id_, now);
+    }
 }
 
 gboolean DesktopWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {

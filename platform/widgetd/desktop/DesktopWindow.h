@@ -20,6 +20,8 @@ class WindowDelegate {
     virtual void windowMenu(const std::string& id, const GdkEvent* event) = 0;
     // Activated through the accessibility tree: the link's own URL.
     virtual void windowLinkActivated(const std::string& id, const LinkMap::Link& link) = 0;
+    // The window went to a monitor of another scale, or its monitor's scale changed.
+    virtual void windowScaleChanged(const std::string& id, int scale) = 0;
 
   protected:
     ~WindowDelegate() = default;
@@ -42,6 +44,10 @@ class DesktopWindow {
     bool hasPicture() const { return picture_ != nullptr; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Device pixels per point of the monitor the window is on.
+    int scale() const;
+    // Device pixels per point of the picture shown.
+    double pictureScale() const { return pictureScale_; }
     void setName(const std::string& name);
     void moveTo(const Box& box);
     Box box() const;
@@ -63,6 +69,7 @@ class DesktopWindow {
     static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean onRelease(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+    static void onScaleFactor(GtkWidget*, GParamSpec*, gpointer self);
 
     std::string id_;
     WindowLayer layer_;
@@ -76,6 +83,8 @@ class DesktopWindow {
     std::string name_;
     int width_ = 0;
     int height_ = 0;
+    double pictureScale_ = 0;
+    int scale_ = 0;  // the last scale told to the delegate
     std::optional<Box> place_;
     bool composited_ = false;
 

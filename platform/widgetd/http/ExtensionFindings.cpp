@@ -1,5 +1,7 @@
 #include "platform/widgetd/http/ExtensionFindings.h"
 
+#include "platform/widgetd/http/ProgramOutput.h"
+
 #include <nlohmann/json.hpp>
 
 namespace widgetd::http {
@@ -13,46 +15,14 @@ void ExtensionFindings::refresh() {
     if (running_ || extension_.empty()) {
         return;
     }
-    const char* arguments[] = {extension_.c_str(), "validate", "--json", nullptr};
-    GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(
-        arguments,
-        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-        &error);
-    if (!process) {
-        g_clear_error(&error);
-        return;
-    }
     running_ = true;
-    g_subprocess_communicate_async(process, nullptr, cancellable_, &ExtensionFindings::onChecked,
-                                   this);
-}
-
-void ExtensionFindings::onChecked(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* process = G_SUBPROCESS(source);
-    GBytes* output = nullptr;
-    GError* error = nullptr;
-    const bool communicated =
-        g_subprocess_communicate_finish(process, result, &output, nullptr, &error);
-    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    if (cancelled) {
-        // The owner is gone.
-        g_subprocess_force_exit(process);
-    } else {
-        auto* self = static_cast<ExtensionFindings*>(data);
-        self->running_ = false;
+    collectOutput({extension_, "validate", "--json"}, cancellable_, [this](ProgramOutput ended) {
+        running_ = false;
         // A broken folder makes the check end in failure, with its answer all the same.
-        if (communicated && output) {
-            gsize size = 0;
-            const auto* text = static_cast<const char*>(g_bytes_get_data(output, &size));
-            self->last_ = findingsFromValidation(std::string_view(text ? text : "", size));
+        if (ended.output) {
+            last_ = findingsFromValidation(*ended.output);
         }
-    }
-    if (output) {
-        g_bytes_unref(output);
-    }
-    g_object_unref(process);
+    });
 }
 
 Findings findingsFromValidation(std::string_view json) {

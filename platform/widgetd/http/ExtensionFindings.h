@@ -22,8 +22,6 @@ class ExtensionFindings {
     void refresh();
 
   private:
-    static void onChecked(GObject* process, GAsyncResult* result, gpointer self);
-
     std::string extension_;
     Findings last_;
     bool running_ = false;

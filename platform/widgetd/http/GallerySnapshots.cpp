@@ -1,17 +1,13 @@
 #include "platform/widgetd/http/GallerySnapshots.h"
 
+#include "platform/widgetd/http/ProgramOutput.h"
+
 namespace widgetd::http {
 namespace {
 
 constexpr int maxRunning = 2;
 
 }  // namespace
-
-struct GallerySnapshots::Drawing {
-    GallerySnapshots* owner;
-    std::string key;
-    std::uint64_t generation;
-};
 
 GallerySnapshots::~GallerySnapshots() {
     // Drawings still on their way end with a cancellation and find their owner gone.
@@ -52,66 +48,18 @@ void GallerySnapshots::startNext() {
     const std::string kind = next.substr(0, first);
     const std::string family = next.substr(first + 1, second - first - 1);
     const std::string appearance = next.substr(second + 1);
-    const char* arguments[] = {extension_.c_str(),
-                               "render",
-                               kind.c_str(),
-                               "--family",
-                               family.c_str(),
-                               "--appearance",
-                               appearance.c_str(),
-                               "--preview",
-                               "--scale",
-                               "2",
-                               "--format",
-                               "png",
-                               "-o",
-                               "-",
-                               nullptr};
-    GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(
-        arguments,
-        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-        &error);
-    if (!process) {
-        g_clear_error(&error);
-        finish(next, std::nullopt, false);
-        return;
-    }
     ++running_;
-    g_subprocess_communicate_async(process, nullptr, cancellable_, &GallerySnapshots::onDrawn,
-                                   new Drawing{this, next, generation_});
-}
-
-void GallerySnapshots::onDrawn(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Drawing> drawing(static_cast<Drawing*>(data));
-    auto* process = G_SUBPROCESS(source);
-    GBytes* output = nullptr;
-    GError* error = nullptr;
-    const bool communicated =
-        g_subprocess_communicate_finish(process, result, &output, nullptr, &error);
-    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    std::optional<std::string> png;
-    if (communicated && output && g_subprocess_get_if_exited(process) &&
-        g_subprocess_get_exit_status(process) == 0) {
-        gsize size = 0;
-        const auto* bytes = static_cast<const char*>(g_bytes_get_data(output, &size));
-        if (size > 8 && std::string_view(bytes, 8) == "\x89PNG\r\n\x1a\n") {
-            png = std::string(bytes, size);
-        }
-    }
-    if (output) {
-        g_bytes_unref(output);
-    }
-    if (cancelled) {
-        g_subprocess_force_exit(process);
-    }
-    g_object_unref(process);
-    if (!cancelled) {
-        --drawing->owner->running_;
-        drawing->owner->finish(drawing->key, std::move(png),
-                               drawing->generation == drawing->owner->generation_);
-    }
+    collectOutput({extension_, "render", kind, "--family", family, "--appearance", appearance,
+                   "--preview", "--scale", "2", "--format", "png", "-o", "-"},
+                  cancellable_, [this, next, generation = generation_](ProgramOutput ended) {
+                      --running_;
+                      std::optional<std::string> png;
+                      if (ended.succeeded && ended.output && ended.output->size() > 8 &&
+                          ended.output->starts_with("\x89PNG\r\n\x1a\n")) {
+                          png = std::move(ended.output);
+                      }
+                      finish(next, std::move(png), generation == generation_);
+                  });
 }
 
 void GallerySnapshots::finish(const std::string& key, std::optional<std::string> png, bool keep) {

@@ -35,9 +35,7 @@ class GallerySnapshots {
     void forget();
 
   private:
-    struct Drawing;
     std::uint64_t generation_ = 0;
-    static void onDrawn(GObject* process, GAsyncResult* result, gpointer drawing);
     void startNext();
     void finish(const std::string& key, std::optional<std::string> png, bool keep);
 

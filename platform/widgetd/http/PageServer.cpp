@@ -15,6 +15,9 @@ namespace {
 constexpr char cookieName[] = "widgetd_token";
 constexpr guint keepAliveSeconds = 15;
 constexpr std::size_t maxPostBytes = 4096;
+// The browsers' pictures: sharp on HiDPI screens, and shrunk without loss of note on others.
+constexpr int pageScale = 2;
+constexpr char scaleWanter[] = "page";
 
 std::string header(SoupServerMessage* message, const char* name) {
     const char* value =
@@ -110,11 +113,13 @@ PageServer::PageServer(WidgetHost& host, HostLog& log, Options options)
       snapshots_(options_.extension),
       findings_(options_.extension) {
     host_.addObserver(*this);
+    (void)host_.wantScale(scaleWanter, "", pageScale);
 }
 
 PageServer::~PageServer() {
     *alive_ = false;
     host_.removeObserver(*this);
+    host_.dropScales(scaleWanter);
     if (keepAliveSource_) {
         g_source_remove(keepAliveSource_);
     }
@@ -263,7 +268,7 @@ void PageServer::get(Request& request) {
     } else if (path.starts_with("/picture/") || path.starts_with("/links/")) {
         const bool wantsPicture = path.starts_with("/picture/");
         const std::string id = path.substr(path.find('/', 1) + 1);
-        auto picture = host_.picture(id);
+        auto picture = host_.picture(id, pageScale);
         auto* found = std::get_if<std::pair<std::string, std::string>>(&picture);
         if (!found || found->first.empty()) {
             refuse(message, 404, "sem imagem para este widget");

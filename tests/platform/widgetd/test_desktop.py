@@ -5,14 +5,18 @@ would: window hints through xprop, pixels through ImageMagick's import, clicks t
 Uses test_widgetd's session (private bus, XDG folders, the bundle's extension); XVFB_REQUIRED=1
 turns a missing X server into a failure instead of a skip."""
 
+import http.client
 import json
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -98,7 +102,12 @@ class XServer:
     def stop(process):
         if process.poll() is None:
             process.terminate()
-            process.wait(10)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                # A loaded machine can keep openbox from ending in time; it must end all the same.
+                process.kill()
+                process.wait(10)
 
     def run(self, *arguments, check=True):
         result = subprocess.run(arguments, env={**os.environ, **self.environment},
@@ -185,20 +194,19 @@ class DesktopTest(unittest.TestCase):
         self.session.start(options=[*FAST, "--desktop", *options])
         return self.session
 
-    def shown(self, widget_id):
-        """The widget's window once it shows its picture, and that picture's link map."""
+    def shown(self, widget_id, scale=1):
+        """The widget's window once its picture at the monitor's scale is drawn, and that
+        picture's link map."""
         def ready():
             window = self.x.window(widget_id)
-            picture = self.session.picture(widget_id)
-            return window and picture.exists() and (window, picture)
-        window, picture = wait_until(ready, f"the window of {widget_id}")
-        links = json.loads(picture.with_suffix(".links.json").read_text())
-        return window, links
+            return window and self.session.picture(widget_id, scale).exists() and window
+        window = wait_until(ready, f"the window of {widget_id}")
+        return window, self.session.links(widget_id)
 
-    def assert_shows_picture(self, widget_id, screenshot=None):
-        window, links = self.shown(widget_id)
+    def assert_shows_picture(self, widget_id, screenshot=None, scale=1):
+        window, links = self.shown(widget_id, scale)
         x, y, width, height = self.x.geometry(window)
-        picture = Image.of_png(self.session.picture(widget_id))
+        picture = Image.of_png(self.session.picture(widget_id, scale))
         self.assertEqual((picture.width, picture.height), (width, height))
         screen = screenshot or self.x.screenshot()
         # The picture pixel for pixel, and the desktop through every corner; the rounded
@@ -210,7 +218,7 @@ class DesktopTest(unittest.TestCase):
             shots = Path(os.environ["DESKTOP_TEST_SHOTS"])
             subprocess.run(["convert", "-size", f"{screen.width}x{screen.height}", "-depth", "8",
                             "rgb:-", str(shots / f"{widget_id}-screen.png")], input=screen.rgb)
-            shutil.copy(self.session.picture(widget_id), shots / f"{widget_id}-picture.png")
+            shutil.copy(self.session.picture(widget_id, scale), shots / f"{widget_id}-picture.png")
         self.assertEqual(differences, 0)
         desktop = screen.pixel(2, SCREEN[1] - 3)
         for corner in [(x + 1, y + 1), (x + width - 2, y + 1), (x + 1, y + height - 2),
@@ -274,11 +282,71 @@ class Windows(DesktopTest):
     def test_drawn_at_the_monitors_scale(self):
         self.start(environment={"GDK_SCALE": "2"})
         widget = self.session.place("tavrinel.slot.1", "small")
-        window, links = self.shown(widget)
+        window, links = self.shown(widget, scale=2)
         self.assertEqual(links["size"], [170, 170])
-        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget),
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget, scale=2),
                                          "the picture on screen")
         self.assertEqual((width, height), (340, 340))
+
+
+class Scales(DesktopTest):
+    """Pictures at the scales of the windows' monitors, and of the page beside them."""
+
+    @unittest.skipUnless(shutil.which("xsettingsd"),
+                         "no xsettingsd here; scripts/bootstrap installs it")
+    def test_a_window_shows_its_monitors_scale_pixel_for_pixel_as_it_changes(self):
+        self.x = XServer(self)
+        settings = Path(tempfile.mkdtemp(prefix="widgetd-xsettings-"))
+        self.addCleanup(shutil.rmtree, settings, ignore_errors=True)
+        (settings / "xsettingsd").write_text("Gdk/WindowScalingFactor 1\n")
+        manager = self.x.spawn(["xsettingsd", "-c", str(settings / "xsettingsd")])
+        time.sleep(0.5)
+        self.session = Session(self)
+        self.session.environment.update(self.x.environment)
+        self.session.start(options=[*FAST, "--desktop"])
+        widget = self.session.place("tavrinel.slot.1", "small")
+        box = eventually(lambda: self.assert_shows_picture(widget, scale=1), "the picture")
+        self.assertEqual(box[2:], (170, 170))
+        self.session.settle()
+        self.assertFalse(self.session.picture(widget, 2).exists(), "a scale nobody wants")
+
+        (settings / "xsettingsd").write_text("Gdk/WindowScalingFactor 2\n")
+        manager.send_signal(signal.SIGHUP)
+        x, y, width, height = eventually(lambda: self.assert_shows_picture(widget, scale=2),
+                                         "the picture drawn at the new scale")
+        self.assertEqual((width, height), (340, 340))
+        # Placed again from its stored place on the monitor, now twice as large in pixels:
+        # wholly on the screen, at its right edge.
+        self.assertEqual(x + width, SCREEN[0])
+        self.assertTrue(0 <= y and y + height <= SCREEN[1])
+        self.assertIn(f"widget {widget} num monitor de escala 2", self.session.log())
+
+    def test_the_page_beside_windows_of_scale_1_gets_pictures_of_scale_2(self):
+        self.start(options=["--http"])
+        widget = self.session.place("tavrinel.slot.1", "small")
+        eventually(lambda: self.assert_shows_picture(widget, scale=1), "the window's picture")
+        url = urllib.parse.urlsplit(self.session.run("open").stdout.strip())
+
+        def get(path, cookie=""):
+            connection = http.client.HTTPConnection(url.hostname, url.port, timeout=20)
+            try:
+                connection.request("GET", path, headers={"Cookie": cookie} if cookie else {})
+                response = connection.getresponse()
+                return response, response.read()
+            finally:
+                connection.close()
+        response, _ = get(f"/?{url.query}")
+        cookie = response.getheader("Set-Cookie").split(";")[0]
+        response, body = eventually(lambda: self.picture_of_size(get(f"/picture/{widget}",
+                                                                     cookie), 340),
+                                    "the page's picture at scale 2")
+        self.assertEqual(body, self.session.picture(widget, 2).read_bytes())
+
+    def picture_of_size(self, answer, size):
+        response, body = answer
+        self.assertEqual(response.status, 200)
+        self.assertEqual(struct.unpack(">II", body[16:24]), (size, size))
+        return answer
 
 
 class RecordingSession(Session):
@@ -431,8 +499,8 @@ class Wayland(unittest.TestCase):
         session.start(options=[*FAST, "--desktop"])
         self.assertIn("Wayland, camada de fundo", session.log())
         widget = session.place("tavrinel.slot.1", "small")
-        wait_until(lambda: session.picture(widget).exists(), "the picture")
-        picture = Image.of_png(session.picture(widget))
+        wait_until(lambda: session.picture(widget, 1).exists(), "the picture")
+        picture = Image.of_png(session.picture(widget, 1))
 
         def on_screen():
             self.assertTrue(screenshot())

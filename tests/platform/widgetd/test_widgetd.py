@@ -4,9 +4,11 @@ The programs come from the environment: WIDGETD (the host), EXTENSION (the widge
 BUNDLE_SERVICES (the bundle's D-Bus service folder), LSAN_SUPPRESSIONS. Time limits are short
 through widgetd's own options, so that a hung extension costs the tests about a second."""
 
+import ast
 import json
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "support"))
 from png_pixels import brightness  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 WIDGETD = os.environ["WIDGETD"]
 EXTENSION = os.environ["EXTENSION"]
 FAKE = str(HERE / "fake_extension.py")
@@ -140,8 +143,13 @@ class Session:
     def list(self):
         return json.loads(self.run("list").stdout)
 
-    def picture(self, widget_id):
-        return self.cache / "tavrinel" / "widgets" / f"{widget_id}.png"
+    def picture(self, widget_id, scale=2):
+        """The widget's picture at a scale; 2 is the host's own unless told otherwise."""
+        return self.cache / "tavrinel" / "widgets" / f"{widget_id}@{scale}.png"
+
+    def links(self, widget_id):
+        return json.loads((self.cache / "tavrinel" / "widgets" / f"{widget_id}.links.json")
+                          .read_text())
 
     def inode(self, widget_id):
         path = self.picture(widget_id)
@@ -302,16 +310,108 @@ class Reloads(unittest.TestCase):
         # One timeline per kind and family, one picture per widget.
         self.assertIn("3 linha(s) do tempo, 3 desenho(s), 3 imagem(ns) nova(s)", new[0])
 
-    def test_appearance_and_scale_redraw_everything(self):
-        before = self.inodes()
-        small = self.session.picture(self.notes[0]).stat().st_size
+    def test_a_new_host_scale_draws_every_widget_at_it(self):
         subprocess.run(["gdbus", "call", "--session", "--dest", "app.tavrinel.WidgetHost1",
                         "--object-path", "/app/tavrinel/WidgetHost1", "--method",
                         "app.tavrinel.WidgetHost1.SetScale", "3"],
                        env=self.session.environment, check=True, capture_output=True)
-        wait_until(lambda: all(self.session.inode(w) != before[w] for w in self.everyone),
-                   "every widget redrawn")
-        self.assertGreater(self.session.picture(self.notes[0]).stat().st_size, small)
+        wait_until(lambda: all(self.session.picture(w, 3).exists() for w in self.everyone),
+                   "every widget drawn at scale 3")
+        self.assertEqual(png_size(self.session.picture(self.weather, 3)), (3 * 364, 3 * 170))
+        self.assertEqual(self.session.list()[0]["picture"],
+                         str(self.session.picture(self.notes[0], 3)))
+
+
+def png_size(path):
+    header = Path(path).read_bytes()[:24]
+    return struct.unpack(">II", header[16:24])
+
+
+class Scales(unittest.TestCase):
+    """Pictures at the scales clients ask for, drawn while someone wants them."""
+
+    def setUp(self):
+        self.session = Session(self)
+        self.session.start()
+        self.widget = self.session.place("tavrinel.slot.1", "small")
+        wait_until(lambda: self.session.inode(self.widget), "the first picture")
+        self.session.settle()
+
+    def picture_at(self, scale, client=None):
+        if client is None:
+            result = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "app.tavrinel.WidgetHost1",
+                 "--object-path", "/app/tavrinel/WidgetHost1", "--method",
+                 "app.tavrinel.WidgetHost1.GetPictureAtScale", self.widget, str(scale)],
+                env=self.session.environment, capture_output=True, text=True,
+                timeout=WAIT_SECONDS)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return ast.literal_eval(result.stdout)
+        return client.call_sync(
+            "app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1", "app.tavrinel.WidgetHost1",
+            "GetPictureAtScale", GLib.Variant("(su)", (self.widget, scale)),
+            GLib.VariantType("(ss)"), Gio.DBusCallFlags.NONE, WAIT_SECONDS * 1000,
+            None).unpack()
+
+    def redrawn_scales(self, files):
+        """Reloads every widget and tells which of `files` (scale: inode) were drawn anew."""
+        rounds = len(self.session.rounds())
+        self.session.run("reload")
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        return sorted(scale for scale, inode in files.items()
+                      if self.session.picture(self.widget, scale).exists()
+                      and self.session.picture(self.widget, scale).stat().st_ino != inode)
+
+    def inodes(self, scales):
+        return {scale: self.session.picture(self.widget, scale).stat().st_ino for scale in scales}
+
+    def test_each_scale_asked_for_comes_at_its_pixel_size(self):
+        rounds = len(self.session.rounds())
+        links = None
+        for scale in (1, 2, 3):
+            with self.subTest(scale=scale):
+                path, text = self.picture_at(scale)
+                self.assertEqual(path, str(self.session.picture(self.widget, scale)))
+                self.assertEqual(png_size(path), (170 * scale, 170 * scale))
+                # One link map, in points, for every scale.
+                self.assertEqual(json.loads(text)["size"], [170, 170])
+                links = links or text
+                self.assertEqual(text, links)
+        # Each missing scale alone is drawn, for the entry the others show.
+        new = self.session.rounds()[rounds:]
+        self.assertEqual(len(new), 2, new)
+        for line in new:
+            self.assertIn("0 linha(s) do tempo, 1 desenho(s)", line)
+
+    def test_a_scale_is_drawn_while_its_caller_stays_on_the_bus(self):
+        address = self.session.environment["DBUS_SESSION_BUS_ADDRESS"]
+        client = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.picture_at(1, client)
+        self.assertEqual(self.redrawn_scales(self.inodes([1, 2])), [1, 2])
+        # Its wants end with it: the reload draws the host's scale alone, and the picture at
+        # the scale nobody wants now goes, being of an older state.
+        client.close_sync(None)
+        wait_until(lambda: "saiu do barramento" in self.session.log(), "the client gone")
+        self.assertEqual(self.redrawn_scales(self.inodes([1, 2])), [2])
+        self.assertFalse(self.session.picture(self.widget, 1).exists())
+        self.assertIn("1 desenho(s)", self.session.rounds()[-1])
+
+    def test_refusals(self):
+        for widget, scale, error in [(self.widget, 0, "InvalidArgument"),
+                                     (self.widget, 4, "InvalidArgument"),
+                                     ("ABC", 2, "UnknownWidget"), ("", 2, "UnknownWidget")]:
+            with self.subTest(widget=widget, scale=scale):
+                result = subprocess.run(
+                    ["gdbus", "call", "--session", "--dest", "app.tavrinel.WidgetHost1",
+                     "--object-path", "/app/tavrinel/WidgetHost1", "--method",
+                     "app.tavrinel.WidgetHost1.GetPictureAtScale", widget, str(scale)],
+                    env=self.session.environment, capture_output=True, text=True,
+                    timeout=WAIT_SECONDS)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("app.tavrinel.WidgetHost1.Error." + error, result.stderr)
 
 
 class Failures(unittest.TestCase):
@@ -447,8 +547,7 @@ class Clicks(unittest.TestCase):
     def links(self, widget):
         for entry in self.session.list():
             if entry["id"] == widget and entry["picture"]:
-                path = Path(entry["picture"]).with_suffix(".links.json")
-                return json.loads(path.read_text())
+                return self.session.links(widget)
         return None
 
 
