@@ -332,6 +332,26 @@ TEST_F(LayoutsTest, BottomBlocksSitOnTheBottomMargin) {
     }
 }
 
+// A card too full for its height (texts three and a half times their size tall): the space
+// between the top blocks and the buttons shrinks to nothing, so the last row and the buttons
+// stand only the stack's spacing apart on either side of it.
+TEST_F(LayoutsTest, LargeFreeSpaceShrinksToNothingWhenTheCardIsFull) {
+    testsupport::FixedAdvanceTextMeasurer tall;
+    tall.lineHeight = 3.5;
+    const WidgetContent full = {.title = "T",
+                                .subtitle = "S",
+                                .lines = rows(4),
+                                .progress = 0.4,
+                                .actions = actions({"a", "b"})};
+    LaidOutWidget widget = layOut(liveEntry(full), large, tall);
+    auto row = findAll(widget.tree, [](const Json& n) { return n.value("text", "") == "row4"; });
+    auto links = ofType(widget.tree, "Link");
+    ASSERT_EQ(row.size(), 1u);
+    ASSERT_FALSE(links.empty());
+    ui::Rect last = frameOf(row[0]);
+    EXPECT_EQ(frameOf(links[0]).y, last.y + last.height + 2 * 10);
+}
+
 // --- Media ---------------------------------------------------------------------------------------
 
 WidgetContent mediaContent(std::optional<std::vector<Action>> actionList,
