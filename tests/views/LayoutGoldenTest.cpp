@@ -11,7 +11,7 @@
 #include "tests/support/LayoutDump.h"
 #include "tests/support/TemporaryAppGroup.h"
 #include "tests/support/TextGolden.h"
-#include "tests/views/LayoutTreeSupport.h"
+#include "tests/views/WidgetTree.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -192,7 +192,7 @@ class LayoutGoldenTest : public ::testing::TestWithParam<Golden> {
 
 TEST_P(LayoutGoldenTest, MatchesTheStoredImageAndTree) {
     const Golden& golden = GetParam();
-    auto widget = layouttests::layOut(golden.make(), golden.family, measurer(), golden.appearance);
+    auto widget = widgettree::layOut(golden.make(), golden.family, measurer(), golden.appearance);
     testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
                                          goldenFolder, golden.name);
     ui::raster::testing::expectMatchesGolden(
@@ -267,7 +267,7 @@ TEST_P(ExampleSlotTest, MatchesTheStoredTree) {
     ASSERT_TRUE(info);
     ASSERT_EQ(info->id, example.plugin);
     Entry entry{.info = info, .content = tavrinel::Store::content(*info), .anyPlugin = true};
-    auto widget = layouttests::layOut(entry, example.family, measurer(), example.appearance);
+    auto widget = widgettree::layOut(entry, example.family, measurer(), example.appearance);
     testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
                                          goldenFolder / "examples", example.name());
 }
