@@ -10,6 +10,8 @@ using namespace tavrinel;
 using widgetkit::WidgetFamily;
 using widgettree::Json;
 using widgettree::layOut;
+using widgettree::ofType;
+using widgettree::textNode;
 using widgettree::texts;
 
 const std::string removedText = "Este plugin foi removido. Instale de novo pela Loja do Tavrinel.";
@@ -162,6 +164,53 @@ TEST(PluginWidgetView, AccentPrefersTheContentAndFallsBackToCobalt) {
                               Entry{.info = info, .content = content, .anyPlugin = true}};
         EXPECT_EQ(stripe(layOut(view, ui::Appearance::light))["fill"], c.light);
         EXPECT_EQ(stripe(layOut(view, ui::Appearance::dark))["fill"], c.dark);
+    }
+}
+
+// Each part of the card in its palette colour, which follows the appearance: the glaze behind,
+// the ink for what the plugin says, the lighter ink for names and details, the tile behind the
+// icon and under the progress, and cobalt as the accent of a plugin without one.
+TEST(PluginWidgetView, DrawsEachPartInItsPaletteColour) {
+    struct Palette {
+        ui::Appearance appearance;
+        std::string glaze;
+        std::string tile;
+        std::string ink;
+        std::string ink2;
+        std::string cobalt;
+    };
+    const Palette palettes[] = {
+        {ui::Appearance::light, "#FAFBFE", "#EEF1F9", "#111C4A", "#53608F", "#2747C8"},
+        {ui::Appearance::dark, "#171D3A", "#0E1228", "#EEF1FB", "#9AA5CF", "#8DA4FF"},
+    };
+    WidgetContent content = live("Título", "Sub");
+    content.lines = std::vector<Row>{{"linha", "detalhe"}};
+    content.progress = 0.5;
+    const PluginWidgetView view{WidgetFamily::systemMedium,
+                                Entry{.info = plugin(), .content = content, .anyPlugin = true}};
+    for (const Palette& p : palettes) {
+        SCOPED_TRACE(p.ink);
+        auto tree = layOut(view, p.appearance);
+        const Json& root = tree.root();
+        EXPECT_EQ(tree.json["containerBackground"]["fill"], p.glaze);
+        EXPECT_EQ(stripe(tree)["fill"], p.cobalt);
+        auto iconTile = widgettree::findAll(root, [](const Json& n) {
+            return n.value("type", "") == "RoundedRectangle" &&
+                   n.value("role", "") == "background" && n["frame"][2] == 20.0;
+        });
+        ASSERT_EQ(iconTile.size(), 1u);
+        EXPECT_EQ(iconTile[0]["fill"], p.tile);
+        EXPECT_EQ(textNode(root, "NOTAS")["color"], p.ink2);
+        EXPECT_EQ(textNode(root, "Título")["color"], p.ink);
+        EXPECT_EQ(textNode(root, "Sub")["color"], p.ink2);
+        EXPECT_EQ(textNode(root, "linha")["color"], p.ink);
+        EXPECT_EQ(textNode(root, "detalhe")["color"], p.ink2);
+        auto bar = ofType(root, "GeometryReader");
+        ASSERT_EQ(bar.size(), 1u);
+        auto track = ofType(bar[0], "Rectangle");
+        ASSERT_EQ(track.size(), 2u);
+        EXPECT_EQ(track[0]["fill"], p.tile);
+        EXPECT_EQ(track[1]["fill"], p.cobalt);
     }
 }
 
