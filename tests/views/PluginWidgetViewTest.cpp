@@ -189,7 +189,7 @@ TEST(PluginWidgetView, DrawsEachPartInItsPaletteColour) {
     const PluginWidgetView view{WidgetFamily::systemMedium,
                                 Entry{.info = plugin(), .content = content, .anyPlugin = true}};
     for (const Palette& p : palettes) {
-        SCOPED_TRACE(p.ink);
+        SCOPED_TRACE(p.appearance == ui::Appearance::dark ? "dark" : "light");
         auto tree = layOut(view, p.appearance);
         const Json& root = tree.root();
         EXPECT_EQ(tree.json["containerBackground"]["fill"], p.glaze);
