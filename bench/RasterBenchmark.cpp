@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -32,11 +33,18 @@ using Kind = draw::Shape::Kind;
 
 constexpr double scale = 2;
 constexpr Size card{364, 170};
-constexpr RGBA glaze{0.957, 0.965, 0.992, 1};
-constexpr RGBA cobalt{0.153, 0.278, 0.784, 1};
-constexpr RGBA ink{0.086, 0.098, 0.149, 1};
-constexpr RGBA ink2{0.396, 0.420, 0.502, 1};
-constexpr RGBA tile{0.882, 0.898, 0.957, 1};
+
+// An opaque colour given as 0xRRGGBB.
+constexpr RGBA rgb(std::uint32_t hex) {
+    return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
+}
+
+// The widgets' palette in the light appearance.
+constexpr RGBA glaze = rgb(0xFAFBFE);
+constexpr RGBA cobalt = rgb(0x2747C8);
+constexpr RGBA ink = rgb(0x111C4A);
+constexpr RGBA ink2 = rgb(0x53608F);
+constexpr RGBA tile = rgb(0xEEF1F9);
 constexpr RGBA white{1, 1, 1, 1};
 
 // What the card shows, shared by both ways of drawing it.

@@ -1,19 +1,26 @@
 // Golden images of the layouts, light and dark, at scale 2: one content per layout and family,
-// laid out with the real text measurer and drawn by the rasteriser. Set TAVRINEL_UPDATE_GOLDENS=1
-// to rewrite them, and look at every image before committing it.
+// laid out with the real text measurer and drawn by the rasteriser. Beside each image, and for
+// every slot of examples/widgets in every family and appearance, the laid-out tree is stored as
+// text (one view a line, frames in points), so that a change in layout reads as a diff. Set
+// TAVRINEL_UPDATE_GOLDENS=1 to rewrite them, and look at every image and diff before committing.
 
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/Render.h"
+#include "store/Store.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
+#include "tests/support/LayoutDump.h"
 #include "tests/support/TemporaryAppGroup.h"
-#include "tests/views/LayoutTreeSupport.h"
+#include "tests/support/TextGolden.h"
+#include "tests/views/WidgetTree.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +38,13 @@ using widgetkit::WidgetFamily;
 
 const std::filesystem::path goldenFolder =
     std::filesystem::path(TAVRINEL_SOURCE_DIR) / "tests/views/golden";
+const std::filesystem::path examplesFolder =
+    std::filesystem::path(TAVRINEL_SOURCE_DIR) / "examples/widgets";
+
+const ui::PangoTextMeasurer& measurer() {
+    static const ui::PangoTextMeasurer instance(2);
+    return instance;
+}
 
 // The cover every content names: a 900 x 600 dusk landscape (sky, sun, two ranges of hills),
 // drawn here rather than taken from a photograph so that the stored images stay small.
@@ -176,10 +190,11 @@ class LayoutGoldenTest : public ::testing::TestWithParam<Golden> {
     testsupport::TemporaryAppGroup group_;
 };
 
-TEST_P(LayoutGoldenTest, MatchesTheStoredImage) {
+TEST_P(LayoutGoldenTest, MatchesTheStoredImageAndTree) {
     const Golden& golden = GetParam();
-    static const ui::PangoTextMeasurer measurer(2);
-    auto widget = layouttests::layOut(golden.make(), golden.family, measurer, golden.appearance);
+    auto widget = widgettree::layOut(golden.make(), golden.family, measurer(), golden.appearance);
+    testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
+                                         goldenFolder, golden.name);
     ui::raster::testing::expectMatchesGolden(
         ui::raster::renderPNG(widget.result.displayList, {.scale = 2}), goldenFolder, golden.name);
 }
@@ -188,6 +203,79 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutGoldenTest, ::testing::ValuesIn(goldens(
                          [](const auto& test) {
                              std::string name = test.param.name;
                              std::erase(name, '-');
+                             return name;
+                         });
+
+// --- The example slots ---------------------------------------------------------------------------
+
+struct ExampleSlot {
+    std::int64_t slot;
+    std::string plugin;  // the index's id, for the file name
+    WidgetFamily family;
+    Appearance appearance;
+
+    // "1-clima-small-light"; a plugin id's "/" becomes "-".
+    std::string name() const {
+        std::string id = plugin;
+        std::replace(id.begin(), id.end(), '/', '-');
+        const char* size = family == WidgetFamily::systemSmall    ? "small"
+                           : family == WidgetFamily::systemMedium ? "medium"
+                                                                  : "large";
+        return std::to_string(slot) + "-" + id + "-" + size +
+               (appearance == Appearance::dark ? "-dark" : "-light");
+    }
+};
+
+void PrintTo(const ExampleSlot& example, std::ostream* os) {
+    *os << example.name();
+}
+
+// Every placed plugin of the examples' index, in every family and appearance.
+std::vector<ExampleSlot> exampleSlots() {
+    std::ifstream file(examplesFolder / "index.json");
+    const auto index = nlohmann::json::parse(file);
+    std::vector<ExampleSlot> all;
+    for (const auto& plugin : index["plugins"]) {
+        if (!plugin.contains("slot")) {
+            continue;
+        }
+        for (WidgetFamily family :
+             {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                all.push_back({plugin["slot"], plugin["id"], family, appearance});
+            }
+        }
+    }
+    return all;
+}
+
+// Each slot read from a copy of examples/widgets as the extension reads the group's folder.
+class ExampleSlotTest : public ::testing::TestWithParam<ExampleSlot> {
+  protected:
+    void SetUp() override {
+        TAVRINEL_REQUIRE_FONTS();
+        std::filesystem::copy(examplesFolder, group_.root() / "widgets",
+                              std::filesystem::copy_options::recursive);
+    }
+
+    testsupport::TemporaryAppGroup group_;
+};
+
+TEST_P(ExampleSlotTest, MatchesTheStoredTree) {
+    const ExampleSlot& example = GetParam();
+    auto info = tavrinel::Store::plugin(example.slot);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->id, example.plugin);
+    Entry entry{.info = info, .content = tavrinel::Store::content(*info), .anyPlugin = true};
+    auto widget = widgettree::layOut(entry, example.family, measurer(), example.appearance);
+    testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
+                                         goldenFolder / "examples", example.name());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleSlotTest, ::testing::ValuesIn(exampleSlots()),
+                         [](const auto& test) {
+                             std::string name = test.param.name();
+                             std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
 

@@ -4,7 +4,7 @@
 
 #include "tests/support/FixedAdvanceTextMeasurer.h"
 #include "tests/support/TemporaryAppGroup.h"
-#include "tests/views/LayoutTreeSupport.h"
+#include "tests/views/WidgetTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace layouttests;
+using namespace widgettree;
 using tavrinel::Action;
 using tavrinel::Row;
 using tavrinel::WidgetContent;
@@ -86,16 +86,16 @@ class LayoutsTest : public ::testing::Test {
                                            "image-edge-cases/pillow/hopper.jpg"));
     }
 
-    LaidOutWidget draw(const WidgetContent& content, WidgetFamily family,
-                       Appearance appearance = Appearance::light,
-                       std::optional<std::string> accent = std::nullopt) const {
+    WidgetTree draw(const WidgetContent& content, WidgetFamily family,
+                    Appearance appearance = Appearance::light,
+                    std::optional<std::string> accent = std::nullopt) const {
         return layOut(liveEntry(content, std::move(accent)), family, measurer_, appearance);
     }
 
     void expectShows(const std::vector<Case>& cases) const {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            Json tree = draw(c.content, c.family).tree;
+            Json tree = draw(c.content, c.family).root();
             EXPECT_EQ(texts(tree), c.expected.texts);
             EXPECT_EQ(symbols(tree), c.expected.symbols);
             EXPECT_EQ(linkURLs(tree), actionURLs(c.expected.links));
@@ -266,7 +266,7 @@ TEST_F(LayoutsTest, ArtworkSquareAndWhatStandsBesideIt) {
     };
     for (const auto& p : placements) {
         SCOPED_TRACE(p.name);
-        Json tree = draw({.title = "T", .subtitle = "S", .image = p.image}, p.family).tree;
+        Json tree = draw({.title = "T", .subtitle = "S", .image = p.image}, p.family).root();
         // The header's icon box: a 20-point tile behind the icon.
         auto icon = findAll(tree, [](const Json& n) {
             return n["type"] == "RoundedRectangle" && n.value("role", "") == "background" &&
@@ -310,26 +310,46 @@ TEST_F(LayoutsTest, BottomBlocksSitOnTheBottomMargin) {
         .title = "T", .lines = rows(1), .progress = 0.4, .actions = actions({"a", "b"})};
     for (WidgetFamily family : {small, medium, large}) {
         SCOPED_TRACE(widgetkit::name(family));
-        LaidOutWidget widget = draw(full, family);
-        auto links = ofType(widget.tree, "Link");
+        WidgetTree widget = draw(full, family);
+        auto links = ofType(widget.root(), "Link");
         ASSERT_FALSE(links.empty());
         ui::Rect button = frameOf(links.back());
         EXPECT_EQ(button.y + button.height, widget.canvas.height - 12);
         EXPECT_EQ(button.height, 26);
-        auto bar = ofType(widget.tree, "GeometryReader");
+        auto bar = ofType(widget.root(), "GeometryReader");
         ASSERT_EQ(bar.size(), 1u);
         ui::Rect progress = frameOf(bar[0]);
         EXPECT_EQ(progress.height, 3);
         if (family == large) {
             // Beside the artwork, under the titles, and above the rows.
             auto row =
-                findAll(widget.tree, [](const Json& n) { return n.value("text", "") == "row1"; });
+                findAll(widget.root(), [](const Json& n) { return n.value("text", "") == "row1"; });
             ASSERT_EQ(row.size(), 1u);
             EXPECT_LT(progress.y + progress.height, frameOf(row[0]).y);
         } else {
             EXPECT_EQ(progress.y + progress.height + 6, button.y);
         }
     }
+}
+
+// A card too full for its height (texts three and a half times their size tall): the space
+// between the top blocks and the buttons shrinks to nothing, so the last row and the buttons
+// stand only the stack's spacing apart on either side of it.
+TEST_F(LayoutsTest, LargeFreeSpaceShrinksToNothingWhenTheCardIsFull) {
+    testsupport::FixedAdvanceTextMeasurer tall;
+    tall.lineHeight = 3.5;
+    const WidgetContent full = {.title = "T",
+                                .subtitle = "S",
+                                .lines = rows(4),
+                                .progress = 0.4,
+                                .actions = actions({"a", "b"})};
+    WidgetTree widget = layOut(liveEntry(full), large, tall);
+    auto row = findAll(widget.root(), [](const Json& n) { return n.value("text", "") == "row4"; });
+    auto links = ofType(widget.root(), "Link");
+    ASSERT_EQ(row.size(), 1u);
+    ASSERT_FALSE(links.empty());
+    ui::Rect last = frameOf(row[0]);
+    EXPECT_EQ(frameOf(links[0]).y, last.y + last.height + 2 * 10);
 }
 
 // --- Media ---------------------------------------------------------------------------------------
@@ -439,7 +459,7 @@ TEST_F(LayoutsTest, MediaControlRoles) {
             // A plugin accent that must not reach the controls.
             Json tree = draw(mediaContent(std::vector<Action>{action("x", role.symbol)}), medium,
                              appearance, "#FF0000")
-                            .tree;
+                            .root();
             auto links = ofType(tree, "Link");
             ASSERT_EQ(links.size(), 1u);
             const Json& link = links[0];
@@ -475,13 +495,13 @@ TEST_F(LayoutsTest, MediaBarAndPictureArea) {
         for (bool withControls : {true, false}) {
             SCOPED_TRACE(std::string(widgetkit::name(family)) +
                          (withControls ? "" : " without controls"));
-            LaidOutWidget widget =
+            WidgetTree widget =
                 draw(mediaContent(withControls ? transport : std::vector<Action>{}), family);
             const double width = widget.canvas.width, height = widget.canvas.height;
             const double barTop = height - barHeight;
 
             auto clipped = findAll(
-                widget.tree, [](const Json& n) { return n.value("modifier", "") == "clipped"; });
+                widget.root(), [](const Json& n) { return n.value("modifier", "") == "clipped"; });
             ASSERT_EQ(clipped.size(), 1u);
             EXPECT_EQ(frameOf(clipped[0]), (ui::Rect{0, 0, width, barTop}));
             auto black = findAll(clipped[0], [](const Json& n) {
@@ -491,14 +511,14 @@ TEST_F(LayoutsTest, MediaBarAndPictureArea) {
             EXPECT_EQ(frameOf(black[0]), (ui::Rect{0, 0, width, barTop}));
 
             // The rule along the bar's top edge, in cobalt over the glaze bar.
-            auto overlays = findAll(widget.tree, [](const Json& n) {
+            auto overlays = findAll(widget.root(), [](const Json& n) {
                 return n.value("role", "") == "overlay" && !ofType(n, "Rectangle").empty();
             });
             ASSERT_EQ(overlays.size(), 1u);
             auto rule = ofType(overlays[0], "Rectangle");
             ASSERT_EQ(rule.size(), 1u);
             EXPECT_EQ(rule[0]["fill"], "#2747C8");
-            auto bar = findAll(widget.tree, [&](const Json& n) {
+            auto bar = findAll(widget.root(), [&](const Json& n) {
                 return n["type"] == "Color" && n["fill"] == "#FAFBFE";
             });
             ASSERT_EQ(bar.size(), 1u);
@@ -506,7 +526,7 @@ TEST_F(LayoutsTest, MediaBarAndPictureArea) {
             EXPECT_EQ(frameOf(bar[0]), (ui::Rect{0, barTop, width, barHeight}));
             EXPECT_EQ(frameOf(rule[0]), (ui::Rect{0, barTop, width, 2}));
 
-            auto links = ofType(widget.tree, "Link");
+            auto links = ofType(widget.root(), "Link");
             if (!withControls) {
                 EXPECT_TRUE(links.empty());
                 continue;
@@ -542,7 +562,7 @@ TEST_F(LayoutsTest, MediaBadgeSitsEightPointsIn) {
         WidgetContent content = mediaContent(std::nullopt);
         content.badge = "AO VIVO";
         content.image = image;
-        Json tree = draw(content, medium).tree;
+        Json tree = draw(content, medium).root();
         auto text = findAll(tree, [](const Json& n) { return n.value("text", "") == "AO VIVO"; });
         ASSERT_EQ(text.size(), 1u);
         EXPECT_EQ(text[0]["color"], "#FFFFFF");
@@ -570,7 +590,7 @@ TEST_F(LayoutsTest, MediaPictureFillsTheAreaFromTheLargeThumbnail) {
     // The 128-pixel picture is covered into the 364 x 120 area: scaled to 364 x 364, centred.
     WidgetContent content = mediaContent(std::nullopt);
     content.image = "hopper.jpg";
-    Json tree = draw(content, medium).tree;
+    Json tree = draw(content, medium).root();
     auto pictures = bitmaps(tree);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0]["imageSize"], Json::array({128, 128}));
@@ -588,12 +608,12 @@ TEST_F(LayoutsTest, MediaHasNoAccentStripe) {
         auto usesAccent = [](const Json& n) {
             return n.value("fill", "") == "#FF0000" || n.value("color", "") == "#FF0000";
         };
-        Json media = draw(content, family).tree;
+        Json media = draw(content, family).root();
         EXPECT_TRUE(findAll(media, usesAccent).empty());
 
         WidgetContent card = content;
         card.style = "player";
-        Json cardTree = draw(card, family).tree;
+        Json cardTree = draw(card, family).root();
         auto stripe = findAll(
             cardTree, [&](const Json& n) { return n["type"] == "Rectangle" && usesAccent(n); });
         ASSERT_FALSE(stripe.empty());
@@ -629,8 +649,8 @@ TEST_F(LayoutsTest, ButtonsOpenTheirActionAndTheRestOpensTheWidget) {
         SCOPED_TRACE(target.name);
         WidgetContent c = content;
         c.style = target.style;
-        LaidOutWidget widget = draw(c, target.family);
-        auto links = ofType(widget.tree, "Link");
+        WidgetTree widget = draw(c, target.family);
+        auto links = ofType(widget.root(), "Link");
         ASSERT_EQ(links.size(), target.ids.size());
         for (std::size_t i = 0; i < links.size(); ++i) {
             EXPECT_EQ(links[i]["url"], actionURL(target.ids[i]));

@@ -6,7 +6,7 @@
 #include "platform/ui/raster/Render.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 #include "tests/support/TemporaryAppGroup.h"
-#include "tests/views/LayoutTreeSupport.h"
+#include "tests/views/WidgetTree.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 
 namespace {
 
-using layouttests::Json;
 using tavrinel::Row;
 using tavrinel::WidgetContent;
 using widgetkit::WidgetFamily;
+using widgettree::Json;
 
 std::string repeated(std::string_view unit, std::size_t count) {
     std::string text;
@@ -94,11 +94,11 @@ TEST_F(LongTextsTest, WhatCannotShowChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto drawn = [&](const std::string& text) {
-            tavrinel::Entry entry = layouttests::liveEntry(c.content(text));
+            tavrinel::Entry entry = widgettree::liveEntry(c.content(text));
             entry.content->running = c.running;
             const ui::PangoTextMeasurer measurer(2, widgetkit::displaySize(c.family));
-            auto widget = layouttests::layOut(entry, c.family, measurer);
-            return std::pair{withoutStrings(widget.tree),
+            auto widget = widgettree::layOut(entry, c.family, measurer);
+            return std::pair{withoutStrings(widget.root()),
                              ui::raster::renderBitmap(widget.result.displayList, {.scale = 2})};
         };
         const auto [longTree, longPixels] = drawn(c.text);
@@ -106,7 +106,7 @@ TEST_F(LongTextsTest, WhatCannotShowChangesNothing) {
         EXPECT_EQ(longTree, modestTree);
         EXPECT_TRUE(longPixels.pixels == modestPixels.pixels);
         // Each case shows a text cut short, not one that happens to fit.
-        const auto cut = layouttests::findAll(
+        const auto cut = widgettree::findAll(
             longTree, [](const Json& node) { return node.value("truncated", false); });
         EXPECT_FALSE(cut.empty());
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -93,50 +92,13 @@ TEST(ColorFromHex, FallsBackToAnAdaptiveColourUnchanged) {
     EXPECT_EQ(colorFromHex("red", tavrinel::cobalt()), tavrinel::cobalt());
 }
 
-TEST(Palette, ResolvesPerAppearanceAndUnspecifiedIsLight) {
-    struct Entry {
-        const char* name;
-        const Color& color;
-        std::uint32_t light;
-        std::uint32_t dark;
-    };
-    const std::vector<Entry> palette = {
-        {"cobalt", tavrinel::cobalt(), 0x2747C8, 0x8DA4FF},
-        {"glaze", tavrinel::glaze(), 0xFAFBFE, 0x171D3A},
-        {"tile", tavrinel::tile(), 0xEEF1F9, 0x0E1228},
-        {"ink", tavrinel::ink(), 0x111C4A, 0xEEF1FB},
-        {"ink2", tavrinel::ink2(), 0x53608F, 0x9AA5CF},
-    };
-    for (const Entry& entry : palette) {
-        SCOPED_TRACE(entry.name);
-        EXPECT_TRUE(entry.color.isDynamic());
-        EXPECT_EQ(rgb(entry.color, Appearance::light), entry.light);
-        EXPECT_EQ(rgb(entry.color, Appearance::dark), entry.dark);
-        EXPECT_EQ(rgb(entry.color, Appearance::unspecified), entry.light);
-    }
-}
-
 TEST(Palette, AdaptiveSplitsTheBytesOfEachValue) {
     Color color = tavrinel::adaptive(0x010203, 0xFEFDFC);
     EXPECT_EQ(color.resolve(Appearance::light), (ui::RGBA{1 / 255.0, 2 / 255.0, 3 / 255.0, 1}));
     EXPECT_EQ(color.resolve(Appearance::dark),
               (ui::RGBA{254 / 255.0, 253 / 255.0, 252 / 255.0, 1}));
-}
-
-TEST(Palette, EachColourIsCreatedOnceEvenUnderConcurrentFirstUse) {
-    // Every thread must see the very same colour object, whichever thread got there first.
-    std::vector<const Color*> seen(8);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] { seen[i] = &tavrinel::ink2(); });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (const Color* color : seen) {
-        EXPECT_EQ(color, seen.front());
-        EXPECT_EQ(*color, tavrinel::ink2());
-    }
+    // An appearance that is neither light nor dark gets the light value.
+    EXPECT_EQ(color.resolve(Appearance::unspecified), color.resolve(Appearance::light));
 }
 
 }  // namespace

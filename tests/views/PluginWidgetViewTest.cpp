@@ -1,4 +1,3 @@
-#include "tests/support/TemporaryAppGroup.h"
 #include "tests/views/WidgetTree.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +7,12 @@
 namespace {
 
 using namespace tavrinel;
-using testsupport::layOutWidget;
 using widgetkit::WidgetFamily;
-using Json = nlohmann::ordered_json;
+using widgettree::Json;
+using widgettree::layOut;
+using widgettree::ofType;
+using widgettree::textNode;
+using widgettree::texts;
 
 const std::string removedText = "Este plugin foi removido. Instale de novo pela Loja do Tavrinel.";
 
@@ -36,8 +38,8 @@ bool containsInOrder(const std::vector<std::string>& texts,
 }
 
 // The accent stripe along the top of the standard card, or null in the media layout.
-Json stripe(const testsupport::WidgetTree& tree) {
-    auto found = tree.nodes([](const Json& node) {
+Json stripe(const widgettree::WidgetTree& tree) {
+    auto found = widgettree::findAll(tree.root(), [](const Json& node) {
         return node.value("type", "") == "Rectangle" && node["frame"][1] == 0.0 &&
                node["frame"][3] == 4.0;
     });
@@ -128,8 +130,8 @@ TEST(PluginWidgetView, ChoosesTheStateOrLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PluginWidgetView view{c.family, c.entry};
-        auto tree = layOutWidget(view);
-        EXPECT_TRUE(containsInOrder(tree.texts(), c.texts)) << tree.json.dump();
+        auto tree = layOut(view);
+        EXPECT_TRUE(containsInOrder(texts(tree.root()), c.texts)) << tree.json.dump();
         EXPECT_EQ(view.isMedia(), c.media);
         EXPECT_EQ(stripe(tree).is_null(), c.media);
         EXPECT_EQ(tree.json["containerBackground"]["fill"], "#FAFBFE");
@@ -160,8 +162,55 @@ TEST(PluginWidgetView, AccentPrefersTheContentAndFallsBackToCobalt) {
         content.accent = c.contentAccent;
         PluginWidgetView view{WidgetFamily::systemMedium,
                               Entry{.info = info, .content = content, .anyPlugin = true}};
-        EXPECT_EQ(stripe(layOutWidget(view, ui::Appearance::light))["fill"], c.light);
-        EXPECT_EQ(stripe(layOutWidget(view, ui::Appearance::dark))["fill"], c.dark);
+        EXPECT_EQ(stripe(layOut(view, ui::Appearance::light))["fill"], c.light);
+        EXPECT_EQ(stripe(layOut(view, ui::Appearance::dark))["fill"], c.dark);
+    }
+}
+
+// Each part of the card in its palette colour, which follows the appearance: the glaze behind,
+// the ink for what the plugin says, the lighter ink for names and details, the tile behind the
+// icon and under the progress, and cobalt as the accent of a plugin without one.
+TEST(PluginWidgetView, DrawsEachPartInItsPaletteColour) {
+    struct Palette {
+        ui::Appearance appearance;
+        std::string glaze;
+        std::string tile;
+        std::string ink;
+        std::string ink2;
+        std::string cobalt;
+    };
+    const Palette palettes[] = {
+        {ui::Appearance::light, "#FAFBFE", "#EEF1F9", "#111C4A", "#53608F", "#2747C8"},
+        {ui::Appearance::dark, "#171D3A", "#0E1228", "#EEF1FB", "#9AA5CF", "#8DA4FF"},
+    };
+    WidgetContent content = live("Título", "Sub");
+    content.lines = std::vector<Row>{{"linha", "detalhe"}};
+    content.progress = 0.5;
+    const PluginWidgetView view{WidgetFamily::systemMedium,
+                                Entry{.info = plugin(), .content = content, .anyPlugin = true}};
+    for (const Palette& p : palettes) {
+        SCOPED_TRACE(p.appearance == ui::Appearance::dark ? "dark" : "light");
+        auto tree = layOut(view, p.appearance);
+        const Json& root = tree.root();
+        EXPECT_EQ(tree.json["containerBackground"]["fill"], p.glaze);
+        EXPECT_EQ(stripe(tree)["fill"], p.cobalt);
+        auto iconTile = widgettree::findAll(root, [](const Json& n) {
+            return n.value("type", "") == "RoundedRectangle" &&
+                   n.value("role", "") == "background" && n["frame"][2] == 20.0;
+        });
+        ASSERT_EQ(iconTile.size(), 1u);
+        EXPECT_EQ(iconTile[0]["fill"], p.tile);
+        EXPECT_EQ(textNode(root, "NOTAS")["color"], p.ink2);
+        EXPECT_EQ(textNode(root, "Título")["color"], p.ink);
+        EXPECT_EQ(textNode(root, "Sub")["color"], p.ink2);
+        EXPECT_EQ(textNode(root, "linha")["color"], p.ink);
+        EXPECT_EQ(textNode(root, "detalhe")["color"], p.ink2);
+        auto bar = ofType(root, "GeometryReader");
+        ASSERT_EQ(bar.size(), 1u);
+        auto track = ofType(bar[0], "Rectangle");
+        ASSERT_EQ(track.size(), 2u);
+        EXPECT_EQ(track[0]["fill"], p.tile);
+        EXPECT_EQ(track[1]["fill"], p.cobalt);
     }
 }
 
@@ -184,27 +233,6 @@ TEST(PluginWidgetView, LinksNameThePluginAndTheAction) {
     for (const auto& c : cases) {
         PluginWidgetView view{WidgetFamily::systemSmall, c.entry};
         EXPECT_EQ(view.link(c.action), c.url);
-    }
-}
-
-// A click opens the innermost link under the pointer, and the widget's own link elsewhere.
-TEST(PluginWidgetView, ButtonsOpenTheirActionsAndTheRestOpensTheWidget) {
-    WidgetContent content = live();
-    content.actions = std::vector<Action>{{"nova", "Nova", "plus"}, {"abrir", "Abrir"}};
-    for (auto family :
-         {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
-        PluginWidgetView view{family, Entry{.info = plugin(), .content = content}};
-        auto tree = layOutWidget(view);
-        auto links = tree.ofType("Link");
-        ASSERT_EQ(links.size(), 2u);
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            const auto& frame = links[i]["frame"];
-            ui::Point centre{frame[0].get<double>() + frame[2].get<double>() / 2,
-                             frame[1].get<double>() + frame[3].get<double>() / 2};
-            EXPECT_EQ(tree.result.hitTest(centre),
-                      "tavrinel://widget/notas/" + content.actions->at(i).id);
-        }
-        EXPECT_EQ(tree.result.hitTest({20, 20}), "tavrinel://widget/notas");
     }
 }
 

@@ -5,9 +5,8 @@
 namespace {
 
 using namespace tavrinel;
-using testsupport::layOutWidget;
+using namespace widgettree;
 using widgetkit::WidgetFamily;
-using Json = nlohmann::ordered_json;
 
 std::vector<Action> actions(int count) {
     std::vector<Action> list;
@@ -20,15 +19,16 @@ std::vector<Action> actions(int count) {
 
 TEST(States, ClosedCardSaysSoAndInvitesToOpen) {
     WidgetContent content{.plugin = "p", .running = false, .note = "Em pausa"};
-    auto tree = layOutWidget(
+    auto tree = layOut(
         PluginWidgetView{WidgetFamily::systemMedium,
                          Entry{.info = PluginInfo{.id = "p", .name = "P"}, .content = content}});
-    EXPECT_EQ(tree.text("Em pausa")["font"], (Json{{"size", 13.0}, {"weight", "semibold"}}));
-    EXPECT_FALSE(tree.text("Em pausa").contains("lineLimit"));
-    Json hint = tree.text("Toque para abrir o Tavrinel.");
+    EXPECT_EQ(textNode(tree.root(), "Em pausa")["font"],
+              (Json{{"size", 13.0}, {"weight", "semibold"}}));
+    EXPECT_FALSE(textNode(tree.root(), "Em pausa").contains("lineLimit"));
+    Json hint = textNode(tree.root(), "Toque para abrir o Tavrinel.");
     EXPECT_EQ(hint["font"]["size"], 11.0);
     EXPECT_EQ(hint["color"], "#53608F");
-    EXPECT_TRUE(tree.ofType("Link").empty());  // the whole card opens the widget's link
+    EXPECT_TRUE(ofType(tree.root(), "Link").empty());  // the whole card opens the widget's link
 }
 
 TEST(States, EmptyCardOffersButtonsOnlyWhileLive) {
@@ -57,18 +57,19 @@ TEST(States, EmptyCardOffersButtonsOnlyWhileLive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto tree = layOutWidget(PluginWidgetView{c.family, c.entry});
-        EXPECT_EQ(tree.ofType("Link").size(), c.links);
-        EXPECT_EQ(tree.ofType("Label").size(), c.labels);
+        auto tree = layOut(PluginWidgetView{c.family, c.entry});
+        EXPECT_EQ(ofType(tree.root(), "Link").size(), c.links);
+        EXPECT_EQ(ofType(tree.root(), "Label").size(), c.labels);
     }
 }
 
 TEST(States, MessagesAreCutAtTheFourthLine) {
-    auto tree = layOutWidget(PluginWidgetView{WidgetFamily::systemSmall, Entry{}});
-    auto texts = tree.texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(tree.text("Tavrinel")["font"], (Json{{"size", 13.0}, {"weight", "bold"}}));
-    EXPECT_EQ(tree.text(texts[1])["lineLimit"], 4);
+    auto tree = layOut(PluginWidgetView{WidgetFamily::systemSmall, Entry{}});
+    auto drawn = texts(tree.root());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(textNode(tree.root(), "Tavrinel")["font"],
+              (Json{{"size", 13.0}, {"weight", "bold"}}));
+    EXPECT_EQ(textNode(tree.root(), drawn[1])["lineLimit"], 4);
     EXPECT_EQ(tree.json["widgetURL"], "tavrinel://widget/");
 
     std::string longText(400, 'x');
@@ -76,10 +77,10 @@ TEST(States, MessagesAreCutAtTheFourthLine) {
         longText[i] = ' ';
     }
     WidgetContent content{.plugin = "p", .running = true, .empty = longText};
-    auto cut = layOutWidget(
+    auto cut = layOut(
         PluginWidgetView{WidgetFamily::systemMedium,
                          Entry{.info = PluginInfo{.id = "p", .name = "P"}, .content = content}});
-    Json message = cut.text(longText);
+    Json message = textNode(cut.root(), longText);
     EXPECT_EQ(message["lines"], 4);
     EXPECT_EQ(message["truncated"], true);
 }

@@ -161,6 +161,7 @@ TEST(PixelSnapping, RoundsEachEdgeToTheGridHalvesUp) {
         {{-0.25, -0.75, 1, 1}, 2, {0, -0.5, 1, 1}},
         {{0.4, 0.6, 10.2, 10}, 1, {0, 1, 11, 10}},
         {{1.3, 2.6, 3, 4}, 3, {4.0 / 3, 8.0 / 3, 3, 4}},
+        {{1.1, 2.2, 3.3, 0.1}, 3, {1, 7.0 / 3, 10.0 / 3, 0}},  // a sliver within one row: gone
     };
     for (const Case& c : cases) {
         Rect snapped = draw::snapToPixelGrid(c.rect, c.scale);

@@ -181,15 +181,17 @@ TEST(Sizing, ViewsAnswerProposals) {
     }
 }
 
-// A flexible frame around a 50 x 14 child, per axis and proposal.
+// A flexible frame per axis and proposal, around a 50 x 14 child unless the case names another.
 TEST(Sizing, FlexibleFrameAxisRules) {
     struct FrameCase {
         std::string name;
         FlexibleFrame bounds;
         ProposedSize proposal;
         Size expected;
+        std::function<View()> child = [] { return fixed(50, 14); };
     };
-    auto child = [] { return fixed(50, 14); };
+    // 55 x 12 on one line; offered less than 55 it wraps into two lines, 24 high.
+    auto text = [] { return Text("hello world").font(Font::system(10)); };
     const std::vector<FrameCase> cases = {
         {"max infinite takes a finite offer", {.maxWidth = inf}, {170.0, 14.0}, {170, 14}},
         {"max infinite unspecified is the child's",
@@ -203,6 +205,18 @@ TEST(Sizing, FlexibleFrameAxisRules) {
         {"min raises a small child", {.minHeight = 26}, {50.0, 142.0}, {50, 26}},
         {"min without an offer", {.minHeight = 26}, {50.0, std::nullopt}, {50, 26}},
         {"min beyond the offer overflows", {.minHeight = 26}, {50.0, 10.0}, {50, 26}},
+        // The content is offered the proposal kept within whichever bounds are given, so a
+        // text that wraps shows which width it was offered.
+        {"min alone widens the content's offer",
+         {.minWidth = 100},
+         {50.0, std::nullopt},
+         {100, 12},
+         text},
+        {"max alone narrows the content's offer",
+         {.maxWidth = 30},
+         {170.0, std::nullopt},
+         {30, 24},
+         text},
         {"min and max clamp the offer without the child",
          {.minWidth = 10, .maxWidth = 20},
          {170.0, 14.0},
@@ -218,7 +232,7 @@ TEST(Sizing, FlexibleFrameAxisRules) {
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Size size = measure(child().frame(c.bounds), c.proposal);
+        Size size = measure(c.child().frame(c.bounds), c.proposal);
         EXPECT_DOUBLE_EQ(size.width, c.expected.width);
         EXPECT_DOUBLE_EQ(size.height, c.expected.height);
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,11 +27,17 @@ using Kind = draw::Shape::Kind;
 const std::filesystem::path goldenFolder =
     std::filesystem::path(TAVRINEL_SOURCE_DIR) / "tests/platform/ui/golden";
 
-constexpr RGBA glaze{0.957, 0.965, 0.992, 1};
-constexpr RGBA cobalt{0.153, 0.278, 0.784, 1};
-constexpr RGBA ink{0.086, 0.098, 0.149, 1};
-constexpr RGBA ink2{0.396, 0.420, 0.502, 1};
-constexpr RGBA tile{0.882, 0.898, 0.957, 1};
+// An opaque colour given as 0xRRGGBB.
+constexpr RGBA rgb(std::uint32_t hex) {
+    return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
+}
+
+// The widgets' palette in the light appearance.
+constexpr RGBA glaze = rgb(0xFAFBFE);
+constexpr RGBA cobalt = rgb(0x2747C8);
+constexpr RGBA ink = rgb(0x111C4A);
+constexpr RGBA ink2 = rgb(0x53608F);
+constexpr RGBA tile = rgb(0xEEF1F9);
 constexpr RGBA white{1, 1, 1, 1};
 
 RGBA withAlpha(RGBA color, double alpha) {
@@ -285,14 +292,11 @@ DisplayList handMadeMediumCard() {
 
 // A colour that follows the appearance, given as 0xRRGGBB for light and dark.
 Color adaptive(std::uint32_t light, std::uint32_t dark) {
-    auto rgb = [](std::uint32_t hex) {
-        return RGBA{((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0,
-                    1};
-    };
     return Color::dynamic(
         [=](Appearance appearance) { return rgb(appearance == Appearance::dark ? dark : light); });
 }
 
+// The widgets' palette, light and dark.
 struct Palette {
     Color cobalt = adaptive(0x2747C8, 0x8DA4FF);
     Color glaze = adaptive(0xFAFBFE, 0x171D3A);

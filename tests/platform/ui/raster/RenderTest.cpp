@@ -1,4 +1,3 @@
-#include "platform/ui/draw/PixelSnapping.h"
 #include "platform/ui/raster/Render.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 
@@ -38,28 +37,6 @@ int partialPixels(const imaging::Bitmap& bitmap) {
         }
     }
     return count;
-}
-
-TEST(PixelGrid, RoundsEachCornerToTheGridHalvesUp) {
-    struct Case {
-        Rect frame;
-        double scale;
-        Rect snapped;
-    };
-    for (auto c : {
-             // A button at 50.667 wide 44.667 is drawn from 50.5 to 95.5 at scale 2.
-             Case{{50.6667, 0, 44.6667, 26}, 2, {50.5, 0, 45, 26}},
-             Case{{0.25, 0.75, 2.5, 1}, 2, {0.5, 1, 2.5, 1}},
-             Case{{0.25, 0.75, 2.5, 1}, 1, {0, 1, 3, 1}},
-             Case{{-10, -0.5, 60, 40}, 1, {-10, 0, 60, 40}},
-             Case{{1.1, 2.2, 3.3, 0.1}, 3, {1, 7.0 / 3, 10.0 / 3, 0}},
-         }) {
-        Rect got = draw::snapToPixelGrid(c.frame, c.scale);
-        EXPECT_NEAR(got.x, c.snapped.x, 1e-12);
-        EXPECT_NEAR(got.y, c.snapped.y, 1e-12);
-        EXPECT_NEAR(got.width, c.snapped.width, 1e-12);
-        EXPECT_NEAR(got.height, c.snapped.height, 1e-12);
-    }
 }
 
 TEST(Render, FillsSnapToWholePixels) {
