@@ -19,6 +19,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "support"))
 from png_pixels import brightness  # noqa: E402
+from private_bus import PrivateBus  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 WIDGETD = os.environ["WIDGETD"]
 EXTENSION = os.environ["EXTENSION"]
@@ -53,7 +54,7 @@ def wait_until(predicate, what, seconds=WAIT_SECONDS):
 class Session:
     """A private bus, the XDG folders of a user, and at most one widgetd on that bus."""
 
-    def __init__(self, test, bus_config=None):
+    def __init__(self, test, service_dirs=()):
         folder = tempfile.TemporaryDirectory()
         test.addCleanup(folder.cleanup)
         self.home = Path(folder.name)
@@ -78,18 +79,9 @@ class Session:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 self.environment[name] = os.environ[name]
-        arguments = ["dbus-daemon", "--fork", "--print-address=1", "--print-pid=1"]
-        if bus_config:
-            config = self.home / "bus.conf"
-            config.write_text(bus_config)
-            arguments.append(f"--config-file={config}")
-        else:
-            arguments.append("--session")
-        started = subprocess.run(arguments, env=self.environment, capture_output=True,
-                                 text=True, check=True)
-        address, pid = started.stdout.split()[:2]
-        self.environment["DBUS_SESSION_BUS_ADDRESS"] = address
-        test.addCleanup(os.kill, int(pid), signal.SIGTERM)
+        self.bus = PrivateBus(self.home, self.environment, service_dirs)
+        test.addCleanup(self.bus.stop)
+        self.environment = self.bus.environment(self.environment)
         self.daemon = None
         test.addCleanup(self.stop)
 
@@ -244,28 +236,9 @@ class Placements(unittest.TestCase):
                 self.assertIn("widgetd serve", result.stderr)
 
     def test_the_bus_starts_the_bundled_host(self):
-        services = os.environ["BUNDLE_SERVICES"]
-        session = Session(self, bus_config=f"""<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
+        session = Session(self, service_dirs=[os.environ["BUNDLE_SERVICES"]])
         self.assertEqual(session.list(), [])
-        owner = subprocess.run(
-            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-             "/org/freedesktop/DBus", "--method",
-             "org.freedesktop.DBus.GetConnectionUnixProcessID", "app.tavrinel.WidgetHost1"],
-            env=session.environment, capture_output=True, text=True, check=True)
-        pid = int(owner.stdout.strip("()\n ,").split()[-1])
+        pid = session.bus.owner_pid("app.tavrinel.WidgetHost1")
         self.assertTrue(os.readlink(f"/proc/{pid}/exe").endswith("Helpers/widgetd"))
         os.kill(pid, signal.SIGTERM)
 
