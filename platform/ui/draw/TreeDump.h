@@ -25,9 +25,9 @@ namespace ui::draw {
 //   Image: "systemName", "color" (and "opacity") for a symbol, "imageSize": [w, h] for a bitmap;
 //   Link: "url";
 //   Rectangle, RoundedRectangle, Capsule, Color: "fill", "opacity", "cornerRadius";
-//   modifier: "modifier" (the name its view modifier gives: frame, flexibleFrame, padding,
-//         background, overlay, clipped, clipShape, aspectRatio), and for clips "shape" and
-//         "cornerRadius".
+//   modifier: "modifier" (the name its view modifier gives itself in ViewNode, such as frame,
+//         flexibleFrame, padding, background, overlay, clipped, clipShape, aspectRatio), and
+//         for clips "shape" and "cornerRadius".
 // A background or overlay view carries "role": "background" or "overlay". Colours are resolved for
 // the appearance, upper-case hex. Absent parts (no widget URL, no container background) are left
 // out; empty views do not appear, except as the root ("EmptyView").
