@@ -88,6 +88,8 @@ struct ViewNode {
     // --- Modifiers: each wraps `content` -------------------------------------------------------
     // A modifier that shows in the laid-out tree says here, once, what it is called there: its
     // name() is what the placed view and both tree dumps carry. The others leave no trace.
+    // A new modifier is its record here, its method on View, and, when it lays out in a way of
+    // its own, a ModifierNode in the layout engine built from the record (one line in Builder).
 
     struct FixedFrameModifier {
         View content;
