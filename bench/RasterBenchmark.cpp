@@ -28,8 +28,9 @@ namespace {
 
 using namespace ui;
 using draw::DisplayList;
-using draw::Shape;
-using Kind = draw::Shape::Kind;
+using Kind = ShapeDescriptor::Kind;
+// Rounded rectangles here have the continuous corners the widgets use.
+constexpr auto continuous = RoundedCornerStyle::continuous;
 
 constexpr double scale = 2;
 constexpr Size card{364, 170};
@@ -141,7 +142,7 @@ DisplayList layOut(const CardContent& content, const TextMeasurer& measurer) {
 // The card as a display list laid out by hand, each text measured as layout would.
 DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
     DisplayList list{card, {}, std::nullopt};
-    auto fill = [&](Rect frame, RGBA color, Shape shape = {}) {
+    auto fill = [&](Rect frame, RGBA color, ShapeDescriptor shape = {}) {
         list.commands.emplace_back(draw::FillShape{frame, shape, color});
     };
     auto text = [&](Point at, const std::string& s, Font font, RGBA color,
@@ -149,13 +150,12 @@ DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
         auto m = measurer.measure(
             {.text = s, .font = font, .tracking = tracking, .lineLimit = limit, .maxWidth = width});
         Rect frame{at.x, at.y, m.width, m.height};
-        list.commands.push_back(draw::DrawText{frame, s, font, tracking, limit,
-                                               draw::TextAlignment::leading, color, width});
+        list.commands.push_back(draw::DrawText{frame, s, font, tracking, limit, color, width});
         return frame;
     };
     fill({0, 0, card.width, card.height}, glaze);
     fill({0, 0, card.width, 4}, cobalt);
-    fill({12, 16, 20, 20}, tile, {Kind::roundedRectangle, 4});
+    fill({12, 16, 20, 20}, tile, {Kind::roundedRectangle, 4, continuous});
     text({15, 18}, c.icon, Font::system(12), ink, {}, 0);
     text({38, 20.25}, c.name, Font::system(9.5, FontWeight::bold), ink2, {}, 1, 0.6);
     auto badge = measurer.measure({.text = c.badge,
@@ -163,7 +163,7 @@ DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
                                    .lineLimit = 1,
                                    .maxWidth = std::nullopt});
     fill({352 - badge.width - 10, 18.5, badge.width + 10, badge.height + 4}, cobalt,
-         {Kind::roundedRectangle, 3});
+         {Kind::roundedRectangle, 3, continuous});
     text({347 - badge.width, 20.5}, c.badge, Font::system(9, FontWeight::heavy), white, {}, 1);
     Rect title = text({12, 42}, c.title, Font::system(14, FontWeight::semibold), ink, 340, 2);
     Rect subtitle = text({12, title.maxY() + 2}, c.subtitle, Font::system(11.5), ink2, 340, 1);
@@ -174,12 +174,12 @@ DisplayList handMadeList(const CardContent& c, const TextMeasurer& measurer) {
         text({320, y + 0.5}, detail, Font::system(10.5), ink2, {}, 1);
         y += 19;
     }
-    fill({12, 131, 340, 3}, tile, {Kind::roundedRectangle, 1.5});
-    fill({12, 131, 340 * c.progress, 3}, cobalt, {Kind::roundedRectangle, 1.5});
+    fill({12, 131, 340, 3}, tile, {Kind::roundedRectangle, 1.5, continuous});
+    fill({12, 131, 340 * c.progress, 3}, cobalt, {Kind::roundedRectangle, 1.5, continuous});
     double x = 12;
     for (const auto& [label, symbol] : c.buttons) {
         fill({x, 140, 167, 26}, {cobalt.red, cobalt.green, cobalt.blue, 0.12},
-             {Kind::roundedRectangle, 4});
+             {Kind::roundedRectangle, 4, continuous});
         list.commands.push_back(draw::DrawSymbol{
             {x + 60, 147.5, 11, 11}, symbol, Font::system(11, FontWeight::semibold), cobalt});
         text({x + 77, 146.5}, label, Font::system(11, FontWeight::semibold), cobalt, {}, 1);

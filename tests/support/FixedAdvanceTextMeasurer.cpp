@@ -121,9 +121,6 @@ ui::TextMetrics FixedAdvanceTextMeasurer::measure(const ui::TextRequest& request
     }
     metrics.lines = static_cast<int>(lines.size());
     metrics.height = static_cast<double>(lines.size()) * lineHeight * size;
-    metrics.firstBaseline = ascent * size;
-    metrics.lastBaseline =
-        static_cast<double>(lines.size() - 1) * lineHeight * size + ascent * size;
     return metrics;
 }
 
@@ -133,7 +130,7 @@ std::optional<ui::SymbolMetrics> FixedAdvanceTextMeasurer::measureSymbol(
         return std::nullopt;
     }
     double side = symbolScale * font.size;
-    return ui::SymbolMetrics{side, side, ascent * font.size};
+    return ui::SymbolMetrics{side, side};
 }
 
 }  // namespace testsupport

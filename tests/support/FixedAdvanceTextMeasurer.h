@@ -22,7 +22,6 @@ class FixedAdvanceTextMeasurer : public ui::TextMeasurer {
   public:
     double advance = 0.5;
     double lineHeight = 1.2;
-    double ascent = 0.95;
     double symbolScale = 1.2;
     std::set<std::string, std::less<>> unknownSymbols;
 

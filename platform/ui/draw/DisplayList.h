@@ -4,6 +4,7 @@
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/ShapedText.h"
+#include "platform/ui/view/ShapeDescriptor.h"
 
 #include <memory>
 #include <optional>
@@ -17,32 +18,20 @@ namespace ui::draw {
 // absolute frames in points (unrounded; rasterisers snap to the pixel grid of their scale).
 // Rasterisers only read it; PNG and SVG output share it.
 
-enum class CornerStyle { circular, continuous };
-
-struct Shape {
-    enum class Kind { rectangle, roundedRectangle, capsule, ellipse };
-    Kind kind = Kind::rectangle;
-    double cornerRadius = 0;
-    CornerStyle cornerStyle = CornerStyle::continuous;
-};
-
 struct FillShape {
     Rect frame;
-    Shape shape;
+    ShapeDescriptor shape;
     RGBA color;
 };
 
-enum class TextAlignment { leading, center, trailing };
-
-// A text drawn as it was measured: from its shaped form when the measurement kept one, otherwise
-// laid out again by the rasteriser under the same limits.
+// A text drawn as it was measured, its lines from the frame's leading edge: from its shaped form
+// when the measurement kept one, otherwise laid out again by the rasteriser under the same limits.
 struct DrawText {
     Rect frame;
     std::string text;
     Font font;
     double tracking = 0;
     int lineLimit = 0;
-    TextAlignment alignment = TextAlignment::leading;
     RGBA color;
     // The width the text was wrapped at when measured (absent: each paragraph on one line). The
     // frame is as wide as the widest line, which may be narrower; laying out again at this width
@@ -70,16 +59,10 @@ struct DrawImage {
 // Clips every command up to the matching PopClip to a shape.
 struct PushClip {
     Rect frame;
-    Shape shape;
+    ShapeDescriptor shape;
     bool antialiased = true;
 };
 struct PopClip {};
-
-// Draws every command up to the matching PopOpacity as one group at this opacity.
-struct PushOpacity {
-    double opacity = 1;
-};
-struct PopOpacity {};
 
 // A clickable region that opens `url`; not drawn. Later regions lie above earlier ones.
 struct LinkRegion {
@@ -89,8 +72,8 @@ struct LinkRegion {
                         // else what its symbol shows
 };
 
-using Command = std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip,
-                             PushOpacity, PopOpacity, LinkRegion>;
+using Command =
+    std::variant<FillShape, DrawText, DrawSymbol, DrawImage, PushClip, PopClip, LinkRegion>;
 
 struct DisplayList {
     Size canvas;

@@ -52,29 +52,10 @@ std::string linkTitle(const PlacedView& link) {
     return texts.empty() ? symbol.substr(0, symbol.find('.')) : texts;
 }
 
-Shape toShape(const ShapeDescriptor& descriptor) {
-    Shape shape;
-    switch (descriptor.kind) {
-        case ShapeDescriptor::Kind::rectangle:
-            shape.kind = Shape::Kind::rectangle;
-            break;
-        case ShapeDescriptor::Kind::roundedRectangle:
-            shape.kind = Shape::Kind::roundedRectangle;
-            break;
-        case ShapeDescriptor::Kind::capsule:
-            shape.kind = Shape::Kind::capsule;
-            break;
-    }
-    shape.cornerRadius = descriptor.cornerRadius;
-    shape.cornerStyle = descriptor.cornerStyle == RoundedCornerStyle::continuous
-                            ? CornerStyle::continuous
-                            : CornerStyle::circular;
-    return shape;
-}
-
-class Painter {
+// Walks the placed tree in painting order and records its drawing commands.
+class DisplayListRecorder {
   public:
-    explicit Painter(const LaidOutTree& tree) {
+    explicit DisplayListRecorder(const LaidOutTree& tree) {
         list_.canvas = tree.canvas;
         list_.widgetURL = tree.widgetURL;
         clickable_.push_back(Rect{0, 0, tree.canvas.width, tree.canvas.height});
@@ -86,15 +67,15 @@ class Painter {
             case PlacedView::Type::color:
                 if (view.fill && view.fill->color.alpha > 0 && isDrawable(view.frame)) {
                     list_.commands.emplace_back(
-                        FillShape{view.frame, toShape(view.fill->shape), view.fill->color});
+                        FillShape{view.frame, view.fill->shape, view.fill->color});
                 }
                 break;
             case PlacedView::Type::text:
                 if (view.text && !view.text->string.empty() && isDrawable(view.frame)) {
                     const auto& text = *view.text;
-                    list_.commands.emplace_back(DrawText{
-                        view.frame, text.string, text.font, text.tracking, text.lineLimit,
-                        TextAlignment::leading, text.color, text.wrapWidth, text.metrics.shaped});
+                    list_.commands.emplace_back(DrawText{view.frame, text.string, text.font,
+                                                         text.tracking, text.lineLimit, text.color,
+                                                         text.wrapWidth, text.metrics.shaped});
                 }
                 break;
             case PlacedView::Type::image:
@@ -120,7 +101,7 @@ class Painter {
                 if (view.clip) {
                     Rect bounds = isDrawable(view.frame) ? view.frame : Rect{};
                     list_.commands.emplace_back(
-                        PushClip{bounds, toShape(view.clip->shape), view.clip->antialiased});
+                        PushClip{bounds, view.clip->shape, view.clip->antialiased});
                     clickable_.push_back(intersection(bounds, clickable_.back()));
                     paintChildren(view);
                     clickable_.pop_back();
@@ -151,12 +132,12 @@ class Painter {
 }  // namespace
 
 DisplayList makeDisplayList(const LaidOutTree& tree) {
-    Painter painter(tree);
+    DisplayListRecorder recorder(tree);
     if (tree.containerBackground) {
-        painter.paint(*tree.containerBackground);
+        recorder.paint(*tree.containerBackground);
     }
-    painter.paint(tree.root);
-    return painter.take();
+    recorder.paint(tree.root);
+    return recorder.take();
 }
 
 }  // namespace ui::draw

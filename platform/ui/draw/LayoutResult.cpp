@@ -2,7 +2,7 @@
 
 #include "platform/ui/draw/DisplayListBuilder.h"
 #include "platform/ui/draw/HitTest.h"
-#include "platform/ui/draw/LayoutJSON.h"
+#include "platform/ui/draw/TreeDump.h"
 
 #include <utility>
 

@@ -48,13 +48,14 @@ std::vector<std::unique_ptr<Node>> buildChildren(const std::vector<View>& childr
     return nodes;
 }
 
-std::unique_ptr<Node> buildStack(const StackNode& stack, const Environment& environment,
+std::unique_ptr<Node> buildStack(const ViewNode::Stack& stack, const Environment& environment,
                                  BuildContext& context) {
     Environment inner = environment;
     switch (stack.kind) {
-        case StackNode::Kind::hstack:
-        case StackNode::Kind::vstack: {
-            Axis axis = stack.kind == StackNode::Kind::hstack ? Axis::horizontal : Axis::vertical;
+        case ViewNode::Stack::Kind::hstack:
+        case ViewNode::Stack::Kind::vstack: {
+            Axis axis =
+                stack.kind == ViewNode::Stack::Kind::hstack ? Axis::horizontal : Axis::vertical;
             inner.stackAxis = axis;
             double spacing = stack.spacing.value_or(layout_constants::defaultSpacing);
             if (!std::isfinite(spacing)) {
@@ -64,15 +65,15 @@ std::unique_ptr<Node> buildStack(const StackNode& stack, const Environment& envi
                 axis == Axis::horizontal ? PlacedView::Type::hstack : PlacedView::Type::vstack,
                 axis, stack.alignment, spacing, buildChildren(stack.children, inner, context));
         }
-        case StackNode::Kind::zstack:
+        case ViewNode::Stack::Kind::zstack:
             inner.stackAxis.reset();
             return std::make_unique<ZStackNode>(stack.alignment,
                                                 buildChildren(stack.children, inner, context));
     }
-    return std::make_unique<EmptyLeaf>();
+    return std::make_unique<EmptyNode>();
 }
 
-std::unique_ptr<Node> buildLabel(const LabelNode& label, const Environment& environment,
+std::unique_ptr<Node> buildLabel(const ViewNode::Label& label, const Environment& environment,
                                  BuildContext& context) {
     Environment inner = environment;
     inner.stackAxis = Axis::horizontal;
@@ -80,16 +81,16 @@ std::unique_ptr<Node> buildLabel(const LabelNode& label, const Environment& envi
     std::vector<std::unique_ptr<Node>> children;
     if (context.measurer.measureSymbol(label.systemImage, inner.font)) {
         children.push_back(
-            std::make_unique<SymbolLeaf>(label.systemImage, inner.font, color, context.measurer));
+            std::make_unique<SymbolNode>(label.systemImage, inner.font, color, context.measurer));
     }
-    children.push_back(std::make_unique<TextLeaf>(label.title, inner.font, color, inner.tracking,
+    children.push_back(std::make_unique<TextNode>(label.title, inner.font, color, inner.tracking,
                                                   inner.lineLimit, context.measurer));
     return std::make_unique<AxisStackNode>(PlacedView::Type::label, Axis::horizontal,
                                            Alignment::center, layout_constants::labelSpacing,
                                            std::move(children));
 }
 
-std::unique_ptr<Node> buildEnvironment(const EnvironmentModifier& modifier,
+std::unique_ptr<Node> buildEnvironment(const ViewNode::EnvironmentModifier& modifier,
                                        const Environment& environment, BuildContext& context) {
     Environment inner = environment;
     if (modifier.font) {
@@ -108,88 +109,88 @@ std::unique_ptr<Node> buildEnvironment(const EnvironmentModifier& modifier,
     return buildContent(modifier.content, inner, context);
 }
 
+// A modifier laid out by a layout node of its own, around its content.
+template <class LayoutNode, class Modifier>
+std::unique_ptr<Node> buildAround(const Modifier& modifier, const Environment& environment,
+                                  BuildContext& context) {
+    return std::make_unique<LayoutNode>(buildContent(modifier.content, environment, context),
+                                        modifier);
+}
+
 std::unique_ptr<Node> buildSingle(const View& view, const Environment& environment,
                                   BuildContext& context) {
     return std::visit(
         [&](const auto& node) -> std::unique_ptr<Node> {
             using T = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<T, EmptyNode> || std::is_same_v<T, GroupNode>) {
+            if constexpr (std::is_same_v<T, ViewNode::Empty> ||
+                          std::is_same_v<T, ViewNode::Group>) {
                 return buildContent(view, environment, context);
-            } else if constexpr (std::is_same_v<T, StackNode>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::Stack>) {
                 return buildStack(node, environment, context);
-            } else if constexpr (std::is_same_v<T, TextNode>) {
-                return std::make_unique<TextLeaf>(
+            } else if constexpr (std::is_same_v<T, ViewNode::Text>) {
+                return std::make_unique<TextNode>(
                     node.string, environment.font,
                     resolve(environment.foreground, environment, context), environment.tracking,
                     environment.lineLimit, context.measurer);
-            } else if constexpr (std::is_same_v<T, SystemImageNode>) {
-                return std::make_unique<SymbolLeaf>(
+            } else if constexpr (std::is_same_v<T, ViewNode::SystemImage>) {
+                return std::make_unique<SymbolNode>(
                     node.name, environment.font,
                     resolve(environment.foreground, environment, context), context.measurer);
-            } else if constexpr (std::is_same_v<T, BitmapImageNode>) {
-                return std::make_unique<BitmapLeaf>(node.bitmap, node.resizable,
+            } else if constexpr (std::is_same_v<T, ViewNode::BitmapImage>) {
+                return std::make_unique<BitmapNode>(node.bitmap, node.resizable,
                                                     environment.opacity);
-            } else if constexpr (std::is_same_v<T, ShapeNode>) {
-                return std::make_unique<ShapeLeaf>(
+            } else if constexpr (std::is_same_v<T, ViewNode::Shape>) {
+                return std::make_unique<ShapeNode>(
                     node.shape,
                     resolve(node.fill.value_or(environment.foreground), environment, context),
                     node.isColor);
-            } else if constexpr (std::is_same_v<T, SpacerNode>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::Spacer>) {
                 std::optional<double> minLength = node.minLength;
                 if (minLength && !std::isfinite(*minLength)) {
                     minLength.reset();
                 }
-                return std::make_unique<SpacerLeaf>(minLength, environment.stackAxis);
-            } else if constexpr (std::is_same_v<T, LabelNode>) {
+                return std::make_unique<SpacerNode>(minLength, environment.stackAxis);
+            } else if constexpr (std::is_same_v<T, ViewNode::Label>) {
                 return buildLabel(node, environment, context);
-            } else if constexpr (std::is_same_v<T, LinkNode>) {
-                return std::make_unique<LinkNodeImpl>(
-                    buildContent(node.label, environment, context), node.url, node.title);
-            } else if constexpr (std::is_same_v<T, GeometryReaderNode>) {
-                return std::make_unique<GeometryReaderLayoutNode>(
-                    node.content, withoutStackAxis(environment), context);
-            } else if constexpr (std::is_same_v<T, FixedFrameModifier>) {
-                return std::make_unique<FixedFrameNode>(
-                    buildContent(node.content, environment, context), node.width, node.height,
-                    node.alignment);
-            } else if constexpr (std::is_same_v<T, FlexibleFrameModifier>) {
-                return std::make_unique<FlexibleFrameNode>(
-                    buildContent(node.content, environment, context), node.bounds);
-            } else if constexpr (std::is_same_v<T, PaddingModifier>) {
-                return std::make_unique<PaddingNode>(
-                    buildContent(node.content, environment, context), node.insets);
-            } else if constexpr (std::is_same_v<T, SecondaryViewModifier>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::Link>) {
+                return std::make_unique<LinkNode>(buildContent(node.label, environment, context),
+                                                  node.url, node.title);
+            } else if constexpr (std::is_same_v<T, ViewNode::GeometryReader>) {
+                return std::make_unique<GeometryReaderNode>(node.content,
+                                                            withoutStackAxis(environment), context);
+            } else if constexpr (std::is_same_v<T, ViewNode::FixedFrameModifier>) {
+                return buildAround<FixedFrameNode>(node, environment, context);
+            } else if constexpr (std::is_same_v<T, ViewNode::FlexibleFrameModifier>) {
+                return buildAround<FlexibleFrameNode>(node, environment, context);
+            } else if constexpr (std::is_same_v<T, ViewNode::PaddingModifier>) {
+                return buildAround<PaddingNode>(node, environment, context);
+            } else if constexpr (std::is_same_v<T, ViewNode::SecondaryViewModifier>) {
                 // The secondary view is laid out on its own, as if in a ZStack.
                 auto primary = buildContent(node.content, environment, context);
                 auto secondary = buildContent(node.secondary, withoutStackAxis(environment),
                                               context, node.alignment);
-                return std::make_unique<SecondaryViewNode>(
-                    std::move(primary), std::move(secondary), node.alignment,
-                    node.placement == SecondaryViewModifier::Placement::background
-                        ? SecondaryViewNode::Placement::background
-                        : SecondaryViewNode::Placement::overlay);
-            } else if constexpr (std::is_same_v<T, ClipModifier>) {
-                return std::make_unique<ClipNode>(buildContent(node.content, environment, context),
-                                                  node.shape, node.antialiased);
-            } else if constexpr (std::is_same_v<T, EnvironmentModifier>) {
+                return std::make_unique<SecondaryViewNode>(std::move(primary), std::move(secondary),
+                                                           node);
+            } else if constexpr (std::is_same_v<T, ViewNode::ClipModifier>) {
+                return buildAround<ClipNode>(node, environment, context);
+            } else if constexpr (std::is_same_v<T, ViewNode::AspectRatioModifier>) {
+                return buildAround<AspectRatioNode>(node, environment, context);
+            } else if constexpr (std::is_same_v<T, ViewNode::EnvironmentModifier>) {
                 return buildEnvironment(node, environment, context);
-            } else if constexpr (std::is_same_v<T, OpacityModifier>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::OpacityModifier>) {
                 Environment inner = environment;
                 inner.opacity *= unitInterval(node.opacity);
                 return buildContent(node.content, inner, context);
-            } else if constexpr (std::is_same_v<T, LayoutPriorityModifier>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::LayoutPriorityModifier>) {
                 double priority = std::isnan(node.priority) ? 0 : node.priority;
-                return std::make_unique<PriorityNode>(
+                return std::make_unique<LayoutPriorityNode>(
                     buildContent(node.content, environment, context), priority);
-            } else if constexpr (std::is_same_v<T, AspectRatioModifier>) {
-                return std::make_unique<AspectRatioNode>(
-                    buildContent(node.content, environment, context), node.ratio, node.mode);
-            } else if constexpr (std::is_same_v<T, WidgetURLModifier>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::WidgetURLModifier>) {
                 if (!context.widgetURL) {
                     context.widgetURL = node.url;
                 }
                 return buildContent(node.content, environment, context);
-            } else if constexpr (std::is_same_v<T, ContainerBackgroundModifier>) {
+            } else if constexpr (std::is_same_v<T, ViewNode::ContainerBackgroundModifier>) {
                 if (!context.containerBackground) {
                     context.containerBackground = node.background;
                     context.containerBackgroundEnvironment = withoutStackAxis(environment);
@@ -208,7 +209,7 @@ std::unique_ptr<Node> buildContent(const View& view, const Environment& environm
                                    BuildContext& context, Alignment alignment) {
     std::vector<View> members = flattenViews(view);
     if (members.empty()) {
-        return std::make_unique<EmptyLeaf>();
+        return std::make_unique<EmptyNode>();
     }
     if (members.size() == 1) {
         const View& member = members.front();

@@ -7,9 +7,12 @@ namespace ui::engine {
 
 // --- Fixed frame ---------------------------------------------------------------------------------
 
-FixedFrameNode::FixedFrameNode(std::unique_ptr<Node> child, std::optional<double> width,
-                               std::optional<double> height, Alignment alignment)
-    : UnaryNode(std::move(child)), width_(width), height_(height), alignment_(alignment) {}
+FixedFrameNode::FixedFrameNode(std::unique_ptr<Node> child,
+                               const ViewNode::FixedFrameModifier& modifier)
+    : ModifierNode(std::move(child), modifier.name()),
+      width_(modifier.width),
+      height_(modifier.height),
+      alignment_(modifier.alignment) {}
 
 ProposedSize FixedFrameNode::childProposal(const ProposedSize& proposal) const {
     return {width_ ? width_ : proposal.width, height_ ? height_ : proposal.height};
@@ -28,13 +31,6 @@ void FixedFrameNode::placeContent(const ProposedSize& proposal) {
     ProposedSize placing = childProposal(proposal);
     Size content = child().measure(placing);
     child().place(alignedOrigin(frame(), content, alignment_), placing);
-}
-
-PlacedView FixedFrameNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
-    view.modifier = "frame";
-    view.children.push_back(child().placed());
-    return view;
 }
 
 // --- Flexible frame ------------------------------------------------------------------------------
@@ -100,8 +96,9 @@ double lengthFromContent(std::optional<double> offer, double content, const Axis
 
 }  // namespace
 
-FlexibleFrameNode::FlexibleFrameNode(std::unique_ptr<Node> child, const FlexibleFrame& bounds)
-    : UnaryNode(std::move(child)), bounds_(bounds) {}
+FlexibleFrameNode::FlexibleFrameNode(std::unique_ptr<Node> child,
+                                     const ViewNode::FlexibleFrameModifier& modifier)
+    : ModifierNode(std::move(child), modifier.name()), bounds_(modifier.bounds) {}
 
 Size FlexibleFrameNode::sizeThatFits(const ProposedSize& proposal) {
     AxisBounds horizontal{bounds_.minWidth, bounds_.idealWidth, bounds_.maxWidth};
@@ -124,13 +121,6 @@ void FlexibleFrameNode::placeContent(const ProposedSize&) {
     ProposedSize placing = ProposedSize::of(frame().size());
     Size content = child().measure(placing);
     child().place(alignedOrigin(frame(), content, bounds_.alignment), placing);
-}
-
-PlacedView FlexibleFrameNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
-    view.modifier = "flexibleFrame";
-    view.children.push_back(child().placed());
-    return view;
 }
 
 }  // namespace ui::engine

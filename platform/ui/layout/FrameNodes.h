@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/layout/Node.h"
-#include "platform/ui/view/FlexibleFrame.h"
+#include "platform/ui/view/ViewNode.h"
 
 #include <memory>
 #include <optional>
@@ -10,11 +10,9 @@ namespace ui::engine {
 
 // frame(width:height:alignment:): given lengths are the frame's size whatever the proposal; a
 // free axis takes the content's answer to the parent's proposal.
-class FixedFrameNode : public UnaryNode {
+class FixedFrameNode : public ModifierNode {
   public:
-    FixedFrameNode(std::unique_ptr<Node> child, std::optional<double> width,
-                   std::optional<double> height, Alignment alignment);
-    PlacedView placed() const override;
+    FixedFrameNode(std::unique_ptr<Node> child, const ViewNode::FixedFrameModifier& modifier);
 
   protected:
     Size sizeThatFits(const ProposedSize& proposal) override;
@@ -29,10 +27,9 @@ class FixedFrameNode : public UnaryNode {
 };
 
 // frame(minWidth:idealWidth:maxWidth:minHeight:idealHeight:maxHeight:alignment:).
-class FlexibleFrameNode : public UnaryNode {
+class FlexibleFrameNode : public ModifierNode {
   public:
-    FlexibleFrameNode(std::unique_ptr<Node> child, const FlexibleFrame& bounds);
-    PlacedView placed() const override;
+    FlexibleFrameNode(std::unique_ptr<Node> child, const ViewNode::FlexibleFrameModifier& modifier);
 
   protected:
     Size sizeThatFits(const ProposedSize& proposal) override;

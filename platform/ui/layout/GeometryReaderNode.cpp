@@ -6,17 +6,16 @@
 
 namespace ui::engine {
 
-GeometryReaderLayoutNode::GeometryReaderLayoutNode(
-    std::function<View(const GeometryProxy&)> content, Environment environment,
-    BuildContext& context)
+GeometryReaderNode::GeometryReaderNode(std::function<View(const GeometryProxy&)> content,
+                                       Environment environment, BuildContext& context)
     : content_(std::move(content)), environment_(std::move(environment)), context_(context) {}
 
-Size GeometryReaderLayoutNode::sizeThatFits(const ProposedSize& proposal) {
+Size GeometryReaderNode::sizeThatFits(const ProposedSize& proposal) {
     return {proposal.width.value_or(layout_constants::unspecifiedGeometryReaderLength),
             proposal.height.value_or(layout_constants::unspecifiedGeometryReaderLength)};
 }
 
-void GeometryReaderLayoutNode::placeContent(const ProposedSize&) {
+void GeometryReaderNode::placeContent(const ProposedSize&) {
     View content = content_ ? content_(GeometryProxy{frame().size()}) : View();
     child_ = buildContent(content, environment_, context_, Alignment::topLeading);
     ProposedSize offered = ProposedSize::of(frame().size());
@@ -24,7 +23,7 @@ void GeometryReaderLayoutNode::placeContent(const ProposedSize&) {
     child_->place({frame().x, frame().y}, offered);
 }
 
-PlacedView GeometryReaderLayoutNode::placed() const {
+PlacedView GeometryReaderNode::placed() const {
     PlacedView view = placedAs(PlacedView::Type::geometryReader);
     if (child_) {
         view.children.push_back(child_->placed());

@@ -10,10 +10,10 @@
 namespace ui::engine {
 
 // Takes its whole proposal and builds its content from its final size when placed.
-class GeometryReaderLayoutNode : public Node {
+class GeometryReaderNode : public Node {
   public:
-    GeometryReaderLayoutNode(std::function<View(const GeometryProxy&)> content,
-                             Environment environment, BuildContext& context);
+    GeometryReaderNode(std::function<View(const GeometryProxy&)> content, Environment environment,
+                       BuildContext& context);
     PlacedView placed() const override;
 
   protected:

@@ -19,7 +19,7 @@ bool isFinite(const std::optional<double>& length) {
 
 // --- Text ----------------------------------------------------------------------------------------
 
-TextLeaf::TextLeaf(std::string string, Font font, RGBA color, double tracking, int lineLimit,
+TextNode::TextNode(std::string string, Font font, RGBA color, double tracking, int lineLimit,
                    const TextMeasurer& measurer)
     : string_(std::move(string)),
       font_(font),
@@ -28,7 +28,7 @@ TextLeaf::TextLeaf(std::string string, Font font, RGBA color, double tracking, i
       lineLimit_(lineLimit),
       measurer_(measurer) {}
 
-int TextLeaf::linesWorthAsking(double height) const {
+int TextNode::linesWorthAsking(double height) const {
     // An empty text is one line tall. Lines are at least nearly that tall (it may be rounded up
     // to the pixel grid, by less than a line): twice as many as fit at that height, and two
     // more, are already taller than `height`.
@@ -38,7 +38,7 @@ int TextLeaf::linesWorthAsking(double height) const {
     return 2 * static_cast<int>(std::floor(std::max(height, 0.0) / line)) + 2;
 }
 
-TextLeaf::Layout TextLeaf::layoutFor(const ProposedSize& proposal) const {
+TextNode::Layout TextNode::layoutFor(const ProposedSize& proposal) const {
     Layout layout;
     layout.lineLimit = lineLimit_;
     // Offered no width, or any width, text keeps each paragraph on one line: its ideal size.
@@ -94,12 +94,12 @@ TextLeaf::Layout TextLeaf::layoutFor(const ProposedSize& proposal) const {
     return layout;
 }
 
-Size TextLeaf::sizeThatFits(const ProposedSize& proposal) {
+Size TextNode::sizeThatFits(const ProposedSize& proposal) {
     TextMetrics metrics = layoutFor(proposal).metrics;
     return {metrics.width, metrics.height};
 }
 
-PlacedView TextLeaf::placed() const {
+PlacedView TextNode::placed() const {
     PlacedView view = placedAs(PlacedView::Type::text);
     Layout layout = layoutFor(placedProposal());
     view.text = PlacedView::TextContent{
@@ -109,19 +109,19 @@ PlacedView TextLeaf::placed() const {
 
 // --- Symbol --------------------------------------------------------------------------------------
 
-SymbolLeaf::SymbolLeaf(std::string name, Font font, RGBA color, const TextMeasurer& measurer)
+SymbolNode::SymbolNode(std::string name, Font font, RGBA color, const TextMeasurer& measurer)
     : name_(std::move(name)), font_(font), color_(color) {
     metrics_ = measurer.measureSymbol(name_, font_);
 }
 
-Size SymbolLeaf::sizeThatFits(const ProposedSize&) {
+Size SymbolNode::sizeThatFits(const ProposedSize&) {
     if (!metrics_) {
         return {};
     }
     return {metrics_->width, metrics_->height};
 }
 
-PlacedView SymbolLeaf::placed() const {
+PlacedView SymbolNode::placed() const {
     PlacedView view = placedAs(PlacedView::Type::image);
     view.symbol = PlacedView::SymbolContent{name_, font_, color_};
     return view;
@@ -129,7 +129,7 @@ PlacedView SymbolLeaf::placed() const {
 
 // --- Bitmap --------------------------------------------------------------------------------------
 
-BitmapLeaf::BitmapLeaf(std::shared_ptr<const imaging::Bitmap> bitmap, bool resizable,
+BitmapNode::BitmapNode(std::shared_ptr<const imaging::Bitmap> bitmap, bool resizable,
                        double opacity)
     : bitmap_(std::move(bitmap)), resizable_(resizable), opacity_(opacity) {
     if (bitmap_ && bitmap_->width > 0 && bitmap_->height > 0) {
@@ -137,14 +137,14 @@ BitmapLeaf::BitmapLeaf(std::shared_ptr<const imaging::Bitmap> bitmap, bool resiz
     }
 }
 
-Size BitmapLeaf::sizeThatFits(const ProposedSize& proposal) {
+Size BitmapNode::sizeThatFits(const ProposedSize& proposal) {
     if (!resizable_) {
         return natural_;
     }
     return {proposal.width.value_or(natural_.width), proposal.height.value_or(natural_.height)};
 }
 
-PlacedView BitmapLeaf::placed() const {
+PlacedView BitmapNode::placed() const {
     PlacedView view = placedAs(PlacedView::Type::image);
     view.bitmap = PlacedView::BitmapContent{bitmap_, natural_, opacity_};
     return view;
@@ -152,15 +152,15 @@ PlacedView BitmapLeaf::placed() const {
 
 // --- Shape ---------------------------------------------------------------------------------------
 
-ShapeLeaf::ShapeLeaf(ShapeDescriptor shape, RGBA fill, bool isColor)
+ShapeNode::ShapeNode(ShapeDescriptor shape, RGBA fill, bool isColor)
     : shape_(shape), fill_(fill), isColor_(isColor) {}
 
-Size ShapeLeaf::sizeThatFits(const ProposedSize& proposal) {
+Size ShapeNode::sizeThatFits(const ProposedSize& proposal) {
     return {proposal.width.value_or(layout_constants::unspecifiedShapeLength),
             proposal.height.value_or(layout_constants::unspecifiedShapeLength)};
 }
 
-PlacedView ShapeLeaf::placed() const {
+PlacedView ShapeNode::placed() const {
     PlacedView view = placedAs(isColor_ ? PlacedView::Type::color : PlacedView::Type::shape);
     view.fill = PlacedView::Fill{shape_, fill_};
     return view;
@@ -168,14 +168,14 @@ PlacedView ShapeLeaf::placed() const {
 
 // --- Spacer --------------------------------------------------------------------------------------
 
-SpacerLeaf::SpacerLeaf(std::optional<double> minLength, std::optional<Axis> axis)
+SpacerNode::SpacerNode(std::optional<double> minLength, std::optional<Axis> axis)
     : minLength_(minLength.value_or(layout_constants::defaultSpacing)), axis_(axis) {}
 
-double SpacerLeaf::layoutPriority() const {
+double SpacerNode::layoutPriority() const {
     return -std::numeric_limits<double>::infinity();
 }
 
-Size SpacerLeaf::sizeThatFits(const ProposedSize& proposal) {
+Size SpacerNode::sizeThatFits(const ProposedSize& proposal) {
     // Along its stack's axis a spacer takes what it is offered, but never less than its minimum
     // (offered nothing in particular, just the minimum); across it, nothing.
     auto grow = [&](const std::optional<double>& offered) {
@@ -190,7 +190,7 @@ Size SpacerLeaf::sizeThatFits(const ProposedSize& proposal) {
     return {grow(proposal.width), grow(proposal.height)};
 }
 
-PlacedView SpacerLeaf::placed() const {
+PlacedView SpacerNode::placed() const {
     return placedAs(PlacedView::Type::spacer);
 }
 

@@ -13,9 +13,9 @@
 namespace ui::engine {
 
 // Text, measured by the injected TextMeasurer.
-class TextLeaf : public Node {
+class TextNode : public Node {
   public:
-    TextLeaf(std::string string, Font font, RGBA color, double tracking, int lineLimit,
+    TextNode(std::string string, Font font, RGBA color, double tracking, int lineLimit,
              const TextMeasurer& measurer);
     PlacedView placed() const override;
 
@@ -41,9 +41,9 @@ class TextLeaf : public Node {
 };
 
 // A system symbol: its own size whatever the proposal; 0 x 0 when the name is unknown.
-class SymbolLeaf : public Node {
+class SymbolNode : public Node {
   public:
-    SymbolLeaf(std::string name, Font font, RGBA color, const TextMeasurer& measurer);
+    SymbolNode(std::string name, Font font, RGBA color, const TextMeasurer& measurer);
     PlacedView placed() const override;
 
   protected:
@@ -56,9 +56,9 @@ class SymbolLeaf : public Node {
     std::optional<SymbolMetrics> metrics_;
 };
 
-class BitmapLeaf : public Node {
+class BitmapNode : public Node {
   public:
-    BitmapLeaf(std::shared_ptr<const imaging::Bitmap> bitmap, bool resizable, double opacity);
+    BitmapNode(std::shared_ptr<const imaging::Bitmap> bitmap, bool resizable, double opacity);
     PlacedView placed() const override;
 
   protected:
@@ -72,9 +72,9 @@ class BitmapLeaf : public Node {
 };
 
 // A shape or colour: takes what it is offered.
-class ShapeLeaf : public Node {
+class ShapeNode : public Node {
   public:
-    ShapeLeaf(ShapeDescriptor shape, RGBA fill, bool isColor);
+    ShapeNode(ShapeDescriptor shape, RGBA fill, bool isColor);
     PlacedView placed() const override;
 
   protected:
@@ -86,9 +86,9 @@ class ShapeLeaf : public Node {
     bool isColor_;
 };
 
-class SpacerLeaf : public Node {
+class SpacerNode : public Node {
   public:
-    SpacerLeaf(std::optional<double> minLength, std::optional<Axis> axis);
+    SpacerNode(std::optional<double> minLength, std::optional<Axis> axis);
     double layoutPriority() const override;
     PlacedView placed() const override;
 
@@ -101,7 +101,7 @@ class SpacerLeaf : public Node {
 };
 
 // Where nothing stands: 0 x 0, never drawn.
-class EmptyLeaf : public Node {
+class EmptyNode : public Node {
   public:
     PlacedView placed() const override { return placedAs(PlacedView::Type::empty); }
 

@@ -9,8 +9,8 @@ namespace ui::engine {
 
 // --- Padding -------------------------------------------------------------------------------------
 
-PaddingNode::PaddingNode(std::unique_ptr<Node> child, const EdgeInsets& insets)
-    : UnaryNode(std::move(child)), insets_(insets) {}
+PaddingNode::PaddingNode(std::unique_ptr<Node> child, const ViewNode::PaddingModifier& modifier)
+    : ModifierNode(std::move(child), modifier.name()), insets_(modifier.insets) {}
 
 ProposedSize PaddingNode::inset(const ProposedSize& proposal) const {
     auto shrink = [](std::optional<double> length, double by) -> std::optional<double> {
@@ -33,21 +33,14 @@ void PaddingNode::placeContent(const ProposedSize& proposal) {
     child().place({frame().x + insets_.leading, frame().y + insets_.top}, inset(proposal));
 }
 
-PlacedView PaddingNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
-    view.modifier = "padding";
-    view.children.push_back(child().placed());
-    return view;
-}
-
 // --- Background and overlay ----------------------------------------------------------------------
 
 SecondaryViewNode::SecondaryViewNode(std::unique_ptr<Node> primary, std::unique_ptr<Node> secondary,
-                                     Alignment alignment, Placement placement)
-    : UnaryNode(std::move(primary)),
+                                     const ViewNode::SecondaryViewModifier& modifier)
+    : ModifierNode(std::move(primary), modifier.name()),
       secondary_(std::move(secondary)),
-      alignment_(alignment),
-      placement_(placement) {}
+      alignment_(modifier.alignment),
+      placement_(modifier.placement) {}
 
 Size SecondaryViewNode::sizeThatFits(const ProposedSize& proposal) {
     return child().measure(proposal);
@@ -61,18 +54,14 @@ void SecondaryViewNode::placeContent(const ProposedSize& proposal) {
 }
 
 PlacedView SecondaryViewNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
+    PlacedView view = ModifierNode::placed();
     PlacedView secondary = secondary_->placed();
     // Children are kept in painting order: a background before its view, an overlay after.
-    if (placement_ == Placement::background) {
-        view.modifier = "background";
+    if (placement_ == ViewNode::SecondaryViewModifier::Placement::background) {
         secondary.role = PlacedView::Role::background;
-        view.children.push_back(std::move(secondary));
-        view.children.push_back(child().placed());
+        view.children.insert(view.children.begin(), std::move(secondary));
     } else {
-        view.modifier = "overlay";
         secondary.role = PlacedView::Role::overlay;
-        view.children.push_back(child().placed());
         view.children.push_back(std::move(secondary));
     }
     return view;
@@ -80,9 +69,10 @@ PlacedView SecondaryViewNode::placed() const {
 
 // --- Clip ----------------------------------------------------------------------------------------
 
-ClipNode::ClipNode(std::unique_ptr<Node> child, std::optional<ShapeDescriptor> shape,
-                   bool antialiased)
-    : UnaryNode(std::move(child)), shape_(shape), antialiased_(antialiased) {}
+ClipNode::ClipNode(std::unique_ptr<Node> child, const ViewNode::ClipModifier& modifier)
+    : ModifierNode(std::move(child), modifier.name()),
+      shape_(modifier.shape),
+      antialiased_(modifier.antialiased) {}
 
 Size ClipNode::sizeThatFits(const ProposedSize& proposal) {
     return child().measure(proposal);
@@ -93,18 +83,18 @@ void ClipNode::placeContent(const ProposedSize& proposal) {
 }
 
 PlacedView ClipNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
-    view.modifier = shape_ ? "clipShape" : "clipped";
+    PlacedView view = ModifierNode::placed();
     view.clip = PlacedView::Clip{shape_.value_or(ShapeDescriptor{}), antialiased_};
-    view.children.push_back(child().placed());
     return view;
 }
 
 // --- Aspect ratio --------------------------------------------------------------------------------
 
-AspectRatioNode::AspectRatioNode(std::unique_ptr<Node> child, std::optional<double> ratio,
-                                 ContentMode mode)
-    : UnaryNode(std::move(child)), ratio_(ratio), mode_(mode) {}
+AspectRatioNode::AspectRatioNode(std::unique_ptr<Node> child,
+                                 const ViewNode::AspectRatioModifier& modifier)
+    : ModifierNode(std::move(child), modifier.name()),
+      ratio_(modifier.ratio),
+      mode_(modifier.mode) {}
 
 ProposedSize AspectRatioNode::contentProposal(const ProposedSize& proposal) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -139,27 +129,20 @@ void AspectRatioNode::placeContent(const ProposedSize& proposal) {
     child().place(alignedOrigin(frame(), size, Alignment::center), offered);
 }
 
-PlacedView AspectRatioNode::placed() const {
-    PlacedView view = placedAs(PlacedView::Type::modifier);
-    view.modifier = "aspectRatio";
-    view.children.push_back(child().placed());
-    return view;
-}
-
 // --- Link ----------------------------------------------------------------------------------------
 
-LinkNodeImpl::LinkNodeImpl(std::unique_ptr<Node> label, std::string url, std::string title)
+LinkNode::LinkNode(std::unique_ptr<Node> label, std::string url, std::string title)
     : UnaryNode(std::move(label)), url_(std::move(url)), title_(std::move(title)) {}
 
-Size LinkNodeImpl::sizeThatFits(const ProposedSize& proposal) {
+Size LinkNode::sizeThatFits(const ProposedSize& proposal) {
     return child().measure(proposal);
 }
 
-void LinkNodeImpl::placeContent(const ProposedSize& proposal) {
+void LinkNode::placeContent(const ProposedSize& proposal) {
     child().place({frame().x, frame().y}, proposal);
 }
 
-PlacedView LinkNodeImpl::placed() const {
+PlacedView LinkNode::placed() const {
     PlacedView view = placedAs(PlacedView::Type::link);
     view.url = url_;
     if (!title_.empty()) {
@@ -171,14 +154,14 @@ PlacedView LinkNodeImpl::placed() const {
 
 // --- Layout priority -----------------------------------------------------------------------------
 
-PriorityNode::PriorityNode(std::unique_ptr<Node> child, double priority)
+LayoutPriorityNode::LayoutPriorityNode(std::unique_ptr<Node> child, double priority)
     : UnaryNode(std::move(child)), priority_(priority) {}
 
-Size PriorityNode::sizeThatFits(const ProposedSize& proposal) {
+Size LayoutPriorityNode::sizeThatFits(const ProposedSize& proposal) {
     return child().measure(proposal);
 }
 
-void PriorityNode::placeContent(const ProposedSize& proposal) {
+void LayoutPriorityNode::placeContent(const ProposedSize& proposal) {
     child().place({frame().x, frame().y}, proposal);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/ui/layout/Node.h"
-#include "platform/ui/view/Edges.h"
-#include "platform/ui/view/ShapeDescriptor.h"
-#include "platform/ui/view/View.h"
+#include "platform/ui/view/ViewNode.h"
 
 #include <memory>
 #include <optional>
@@ -12,10 +10,9 @@
 namespace ui::engine {
 
 // Space around the content.
-class PaddingNode : public UnaryNode {
+class PaddingNode : public ModifierNode {
   public:
-    PaddingNode(std::unique_ptr<Node> child, const EdgeInsets& insets);
-    PlacedView placed() const override;
+    PaddingNode(std::unique_ptr<Node> child, const ViewNode::PaddingModifier& modifier);
 
   protected:
     Size sizeThatFits(const ProposedSize& proposal) override;
@@ -28,11 +25,10 @@ class PaddingNode : public UnaryNode {
 
 // A background or overlay: the primary view alone decides the size; the secondary one is offered
 // exactly that size and aligned to it.
-class SecondaryViewNode : public UnaryNode {
+class SecondaryViewNode : public ModifierNode {
   public:
-    enum class Placement { background, overlay };
     SecondaryViewNode(std::unique_ptr<Node> primary, std::unique_ptr<Node> secondary,
-                      Alignment alignment, Placement placement);
+                      const ViewNode::SecondaryViewModifier& modifier);
     PlacedView placed() const override;
 
   protected:
@@ -42,13 +38,13 @@ class SecondaryViewNode : public UnaryNode {
   private:
     std::unique_ptr<Node> secondary_;
     Alignment alignment_;
-    Placement placement_;
+    ViewNode::SecondaryViewModifier::Placement placement_;
 };
 
 // clipped() and clipShape(): no effect on layout.
-class ClipNode : public UnaryNode {
+class ClipNode : public ModifierNode {
   public:
-    ClipNode(std::unique_ptr<Node> child, std::optional<ShapeDescriptor> shape, bool antialiased);
+    ClipNode(std::unique_ptr<Node> child, const ViewNode::ClipModifier& modifier);
     PlacedView placed() const override;
 
   protected:
@@ -62,10 +58,9 @@ class ClipNode : public UnaryNode {
 
 // aspectRatio(_:contentMode:): offers the content the size of its ratio that fits in (fit) or
 // covers (fill) the proposal, and takes the content's answer.
-class AspectRatioNode : public UnaryNode {
+class AspectRatioNode : public ModifierNode {
   public:
-    AspectRatioNode(std::unique_ptr<Node> child, std::optional<double> ratio, ContentMode mode);
-    PlacedView placed() const override;
+    AspectRatioNode(std::unique_ptr<Node> child, const ViewNode::AspectRatioModifier& modifier);
 
   protected:
     Size sizeThatFits(const ProposedSize& proposal) override;
@@ -78,9 +73,9 @@ class AspectRatioNode : public UnaryNode {
 };
 
 // A link: laid out as its label.
-class LinkNodeImpl : public UnaryNode {
+class LinkNode : public UnaryNode {
   public:
-    LinkNodeImpl(std::unique_ptr<Node> label, std::string url, std::string title);
+    LinkNode(std::unique_ptr<Node> label, std::string url, std::string title);
     PlacedView placed() const override;
 
   protected:
@@ -93,9 +88,9 @@ class LinkNodeImpl : public UnaryNode {
 };
 
 // layoutPriority(_:): the content with another priority; invisible in the placed tree.
-class PriorityNode : public UnaryNode {
+class LayoutPriorityNode : public UnaryNode {
   public:
-    PriorityNode(std::unique_ptr<Node> child, double priority);
+    LayoutPriorityNode(std::unique_ptr<Node> child, double priority);
     double layoutPriority() const override { return priority_; }
     PlacedView placed() const override { return child().placed(); }
 

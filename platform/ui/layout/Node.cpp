@@ -38,6 +38,13 @@ PlacedView Node::placedAs(PlacedView::Type type) const {
     return view;
 }
 
+PlacedView ModifierNode::placed() const {
+    PlacedView view = placedAs(PlacedView::Type::modifier);
+    view.modifier = name_;
+    view.children.push_back(child().placed());
+    return view;
+}
+
 double alignmentOffset(double container, double child, HorizontalAlignment alignment) {
     switch (alignment) {
         case HorizontalAlignment::leading:

@@ -6,6 +6,7 @@
 #include "platform/ui/view/Alignment.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ui::engine {
@@ -64,6 +65,18 @@ class UnaryNode : public Node {
 
   private:
     std::unique_ptr<Node> child_;
+};
+
+// A modifier that shows in the placed tree: a modifier view under the name its view modifier
+// gives (ViewNode's name()), holding its content.
+class ModifierNode : public UnaryNode {
+  public:
+    ModifierNode(std::unique_ptr<Node> child, std::string_view name)
+        : UnaryNode(std::move(child)), name_(name) {}
+    PlacedView placed() const override;
+
+  private:
+    std::string_view name_;  // one of ViewNode's literals
 };
 
 // The offset that aligns a child of length `child` in a container of length `container`.

@@ -70,8 +70,8 @@ struct PlacedView {
 
     Type type = Type::empty;
     Role role = Role::content;
-    // For modifiers: "frame", "flexibleFrame", "padding", "background", "overlay", "clipped",
-    // "clipShape", "aspectRatio".
+    // For modifiers: the name the view modifier gives itself (ViewNode's name()), such as
+    // "frame", "padding" or "clipShape".
     std::string modifier;
     Rect frame;
     std::vector<PlacedView> children;

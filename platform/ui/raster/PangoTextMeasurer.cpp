@@ -60,14 +60,11 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) const {
     auto& cache = *layouts_;
     auto shared = cache.layout(request);
     const raster::TextLayout& layout = *shared;
-    const int lines = layout.lineCount();
     return {
         .width = stableWidth(request, layout, cache),
         .height = ceilToGrid(layout.height(), scale_),
-        .lines = lines,
+        .lines = layout.lineCount(),
         .truncated = layout.truncated(),
-        .firstBaseline = layout.baseline(0),
-        .lastBaseline = layout.baseline(lines - 1),
         .shaped = std::move(shared),
     };
 }
@@ -79,13 +76,7 @@ std::optional<SymbolMetrics> PangoTextMeasurer::measureSymbol(std::string_view s
     auto symbol = raster::SymbolLayout::make(systemName, font);
     if (!symbol)
         return std::nullopt;
-    // Centred on the capitals of a text whose baseline it shares.
-    const double size = symbol->height();
-    return SymbolMetrics{
-        .width = symbol->width(),
-        .height = size,
-        .baseline = size / 2 + SystemFontMetrics::capHeight * size / 2,
-    };
+    return SymbolMetrics{.width = symbol->width(), .height = symbol->height()};
 }
 
 }  // namespace ui

@@ -24,8 +24,7 @@ class TextLayoutCache;
 // lines too.
 //
 // Symbols are Material Icons glyphs: a symbol in a font of size S measures S tall, and as wide
-// as its glyphs' proportions make it, with its baseline set so that it sits centred on the
-// capitals of a text of the same size.
+// as its glyphs' proportions make it.
 //
 // A measurement carries the text as shaped (a raster::TextLayout), which the rasteriser draws.
 // The measurer keeps what it shaped for as long as it lives, one render, so that layout asking

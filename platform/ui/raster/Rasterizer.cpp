@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-#include <vector>
 
 namespace ui::raster {
 namespace {
@@ -37,13 +36,13 @@ bool isDrawable(const imaging::Bitmap& bitmap) {
                static_cast<std::size_t>(bitmap.height);
 }
 
-// Walks the commands once, keeping the clips and opacity groups that are open.
+// Walks the commands once, keeping count of the clips that are open.
 class Painter {
   public:
     Painter(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
     ~Painter() {
-        while (!open_.empty())
-            close();
+        for (; openClips_ > 0; --openClips_)
+            cairo_restore(cr_);
     }
 
     void operator()(const draw::FillShape& fill) {
@@ -78,13 +77,7 @@ class Painter {
         setColor(cr_, text.color);
         int index = 0;
         for (const auto& line : layout.lines()) {
-            double offset = 0;
-            if (text.alignment == draw::TextAlignment::center) {
-                offset = (text.frame.width - line.width) / 2;
-            } else if (text.alignment == draw::TextAlignment::trailing) {
-                offset = text.frame.width - line.width;
-            }
-            cairo_move_to(cr_, left + offset + line.originX, top + layout.baseline(index++));
+            cairo_move_to(cr_, left + line.originX, top + layout.baseline(index++));
             pango_cairo_show_layout_line(cr_, line.line);
         }
     }
@@ -129,7 +122,7 @@ class Painter {
 
     void operator()(const draw::PushClip& clip) {
         cairo_save(cr_);
-        open_.push_back({Open::clip, 1});
+        ++openClips_;
         if (!isFinite(clip.frame))
             return;
         const cairo_antialias_t antialias = cairo_get_antialias(cr_);
@@ -141,42 +134,18 @@ class Painter {
     }
 
     void operator()(const draw::PopClip&) {
-        if (!open_.empty() && open_.back().kind == Open::clip)
-            close();
-    }
-
-    void operator()(const draw::PushOpacity& group) {
-        cairo_push_group(cr_);
-        open_.push_back({Open::group, unit(group.opacity)});
-    }
-
-    void operator()(const draw::PopOpacity&) {
-        if (!open_.empty() && open_.back().kind == Open::group)
-            close();
+        if (openClips_ > 0) {
+            cairo_restore(cr_);
+            --openClips_;
+        }
     }
 
     void operator()(const draw::LinkRegion&) {}
 
   private:
-    struct Open {
-        enum Kind { clip, group } kind;
-        double opacity;  // of a group
-    };
-
-    void close() {
-        Open last = open_.back();
-        open_.pop_back();
-        if (last.kind == Open::clip) {
-            cairo_restore(cr_);
-        } else {
-            cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, last.opacity);
-        }
-    }
-
     cairo_t* cr_;
     double scale_;
-    std::vector<Open> open_;
+    int openClips_ = 0;
 };
 
 }  // namespace
@@ -191,7 +160,7 @@ void drawDisplayList(cairo_t* cr, const draw::DisplayList& list, const RenderOpt
     const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
     cairo_save(cr);
     if (!pixels) {
-        addRoundedRectanglePath(cr, canvas, options.cornerRadius, draw::CornerStyle::continuous);
+        addRoundedRectanglePath(cr, canvas, options.cornerRadius, RoundedCornerStyle::continuous);
         cairo_clip(cr);
     }
     {

@@ -73,13 +73,13 @@ void addCircularPath(cairo_t* cr, const Rect& r, double radius) {
 }  // namespace
 
 void addRoundedRectanglePath(cairo_t* cr, const Rect& frame, double radius,
-                             draw::CornerStyle style) {
+                             RoundedCornerStyle style) {
     const double halfShorter = std::min(frame.width, frame.height) / 2;
     if (!(radius > 0) || halfShorter <= 0) {
         cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
         return;
     }
-    if (style == draw::CornerStyle::continuous && continuousReach * radius <= halfShorter) {
+    if (style == RoundedCornerStyle::continuous && continuousReach * radius <= halfShorter) {
         addContinuousPath(cr, frame, radius);
     } else {
         addCircularPath(cr, frame, std::min(radius, halfShorter));
@@ -107,8 +107,8 @@ void addOutsideCornerPath(cairo_t* cr, const Rect& frame, double radius, int ind
     cairo_close_path(cr);
 }
 
-void addShapePath(cairo_t* cr, const Rect& frame, const draw::Shape& shape) {
-    using Kind = draw::Shape::Kind;
+void addShapePath(cairo_t* cr, const Rect& frame, const ShapeDescriptor& shape) {
+    using Kind = ShapeDescriptor::Kind;
     switch (shape.kind) {
         case Kind::rectangle:
             cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
@@ -118,18 +118,7 @@ void addShapePath(cairo_t* cr, const Rect& frame, const draw::Shape& shape) {
             return;
         case Kind::capsule:
             addRoundedRectanglePath(cr, frame, std::min(frame.width, frame.height) / 2,
-                                    draw::CornerStyle::circular);
-            return;
-        case Kind::ellipse:
-            if (frame.width <= 0 || frame.height <= 0)
-                return;
-            cairo_save(cr);
-            cairo_translate(cr, frame.x + frame.width / 2, frame.y + frame.height / 2);
-            cairo_scale(cr, frame.width / 2, frame.height / 2);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-            cairo_close_path(cr);
-            cairo_restore(cr);
+                                    RoundedCornerStyle::circular);
             return;
     }
 }

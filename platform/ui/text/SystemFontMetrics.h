@@ -16,9 +16,6 @@ struct SystemFontMetrics {
     static constexpr double ascent = 1950.0 / 2048.0;  // per em, above the baseline
     static constexpr double descent = 494.0 / 2048.0;  // per em, below the baseline
     static constexpr double lineHeight = ascent + descent;
-    // Inter's capital height per em: symbols are centred on it so that they sit level with
-    // the capitals of a neighbouring text.
-    static constexpr double capHeight = 2048.0 / 2816.0;
 
     // The platform font tightens large text and loosens small text by itself, in 1/1000 em,
     // before any tracking a view asks for. Between the points the value is interpolated; past

@@ -29,16 +29,13 @@ struct TextMetrics {
     double height = 0;  // all lines drawn, line height included
     int lines = 0;
     bool truncated = false;
-    double firstBaseline = 0;  // from the top of the text's frame
-    double lastBaseline = 0;
     std::shared_ptr<const ShapedText> shaped;  // absent when the measurer keeps none
 };
 
-// Size of a system symbol drawn in a font, with its baseline.
+// Size of a system symbol drawn in a font.
 struct SymbolMetrics {
     double width = 0;
     double height = 0;
-    double baseline = 0;
 };
 
 // Text measurement, injected into layout: the real one shapes with Pango; layout tests use a

@@ -8,6 +8,7 @@
 namespace ui {
 
 GeometryReader::GeometryReader(std::function<View(const GeometryProxy&)> content)
-    : View(std::make_shared<const ViewNode>(ViewNode{GeometryReaderNode{std::move(content)}})) {}
+    : View(std::make_shared<const ViewNode>(
+          ViewNode{ViewNode::GeometryReader{std::move(content)}})) {}
 
 }  // namespace ui

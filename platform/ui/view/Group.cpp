@@ -7,6 +7,6 @@
 namespace ui {
 
 Group::Group(std::vector<View> children)
-    : View(std::make_shared<const ViewNode>(ViewNode{GroupNode{std::move(children)}})) {}
+    : View(std::make_shared<const ViewNode>(ViewNode{ViewNode::Group{std::move(children)}})) {}
 
 }  // namespace ui

@@ -9,6 +9,6 @@ namespace ui {
 
 Label::Label(std::string title, std::string systemImage)
     : View(std::make_shared<const ViewNode>(
-          ViewNode{LabelNode{std::move(title), std::move(systemImage)}})) {}
+          ViewNode{ViewNode::Label{std::move(title), std::move(systemImage)}})) {}
 
 }  // namespace ui

@@ -9,6 +9,6 @@ namespace ui {
 
 Link::Link(std::string url, const View& label, std::string title)
     : View(std::make_shared<const ViewNode>(
-          ViewNode{LinkNode{std::move(url), label, std::move(title)}})) {}
+          ViewNode{ViewNode::Link{std::move(url), label, std::move(title)}})) {}
 
 }  // namespace ui

@@ -8,15 +8,16 @@
 namespace ui {
 
 Shape::Shape(const ShapeDescriptor& descriptor)
-    : View(std::make_shared<const ViewNode>(ViewNode{ShapeNode{descriptor, std::nullopt, false}})) {
-}
+    : View(std::make_shared<const ViewNode>(
+          ViewNode{ViewNode::Shape{descriptor, std::nullopt, false}})) {}
 
 const ShapeDescriptor& Shape::descriptor() const {
-    return std::get<ShapeNode>(node().content).shape;
+    return std::get<ViewNode::Shape>(node().content).shape;
 }
 
 View Shape::fill(const Color& color) const {
-    return View(std::make_shared<const ViewNode>(ViewNode{ShapeNode{descriptor(), color, false}}));
+    return View(
+        std::make_shared<const ViewNode>(ViewNode{ViewNode::Shape{descriptor(), color, false}}));
 }
 
 Rectangle::Rectangle() : Shape(ShapeDescriptor{}) {}

@@ -9,6 +9,6 @@ namespace ui {
 Spacer::Spacer() : Spacer(std::nullopt) {}
 
 Spacer::Spacer(std::optional<double> minLength)
-    : View(std::make_shared<const ViewNode>(ViewNode{SpacerNode{minLength}})) {}
+    : View(std::make_shared<const ViewNode>(ViewNode{ViewNode::Spacer{minLength}})) {}
 
 }  // namespace ui

@@ -9,10 +9,10 @@ namespace ui {
 
 namespace {
 
-View makeStack(StackNode::Kind kind, Alignment alignment, std::optional<double> spacing,
+View makeStack(ViewNode::Stack::Kind kind, Alignment alignment, std::optional<double> spacing,
                std::vector<View> children) {
     return View(std::make_shared<const ViewNode>(
-        ViewNode{StackNode{kind, alignment, spacing, std::move(children)}}));
+        ViewNode{ViewNode::Stack{kind, alignment, spacing, std::move(children)}}));
 }
 
 }  // namespace
@@ -25,8 +25,9 @@ HStack::HStack(VerticalAlignment alignment, std::vector<View> children)
 
 HStack::HStack(VerticalAlignment alignment, std::optional<double> spacing,
                std::vector<View> children)
-    : View(makeStack(StackNode::Kind::hstack, Alignment{HorizontalAlignment::center, alignment},
-                     spacing, std::move(children))) {}
+    : View(makeStack(ViewNode::Stack::Kind::hstack,
+                     Alignment{HorizontalAlignment::center, alignment}, spacing,
+                     std::move(children))) {}
 
 VStack::VStack(std::vector<View> children)
     : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
@@ -36,12 +37,13 @@ VStack::VStack(HorizontalAlignment alignment, std::vector<View> children)
 
 VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing,
                std::vector<View> children)
-    : View(makeStack(StackNode::Kind::vstack, Alignment{alignment, VerticalAlignment::center},
+    : View(makeStack(ViewNode::Stack::Kind::vstack, Alignment{alignment, VerticalAlignment::center},
                      spacing, std::move(children))) {}
 
 ZStack::ZStack(std::vector<View> children) : ZStack(Alignment::center, std::move(children)) {}
 
 ZStack::ZStack(Alignment alignment, std::vector<View> children)
-    : View(makeStack(StackNode::Kind::zstack, alignment, std::nullopt, std::move(children))) {}
+    : View(makeStack(ViewNode::Stack::Kind::zstack, alignment, std::nullopt, std::move(children))) {
+}
 
 }  // namespace ui

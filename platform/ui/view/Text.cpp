@@ -8,6 +8,6 @@
 namespace ui {
 
 Text::Text(std::string string)
-    : View(std::make_shared<const ViewNode>(ViewNode{TextNode{std::move(string)}})) {}
+    : View(std::make_shared<const ViewNode>(ViewNode{ViewNode::Text{std::move(string)}})) {}
 
 }  // namespace ui

@@ -16,7 +16,7 @@ View make(auto node) {
 }
 
 const std::shared_ptr<const ViewNode>& emptyNode() {
-    static const auto node = std::make_shared<const ViewNode>(ViewNode{EmptyNode{}});
+    static const auto node = std::make_shared<const ViewNode>(ViewNode{ViewNode::Empty{}});
     return node;
 }
 
@@ -65,20 +65,21 @@ EdgeInsets finiteInsets(const EdgeInsets& insets) {
 View::View() : node_(emptyNode()) {}
 
 View::View(const Color& color)
-    : View(make(ShapeNode{ShapeDescriptor{}, color, /*isColor=*/true})) {}
+    : View(make(ViewNode::Shape{ShapeDescriptor{}, color, /*isColor=*/true})) {}
 
 View::View(std::shared_ptr<const ViewNode> node) : node_(node ? std::move(node) : emptyNode()) {}
 
 View View::frame(std::optional<double> width, std::optional<double> height,
                  Alignment alignment) const {
-    return make(FixedFrameModifier{*this, validLength(width), validLength(height), alignment});
+    return make(
+        ViewNode::FixedFrameModifier{*this, validLength(width), validLength(height), alignment});
 }
 
 View View::frame(const FlexibleFrame& bounds) const {
     FlexibleFrame normalised = bounds;
     normaliseAxis(normalised.minWidth, normalised.idealWidth, normalised.maxWidth);
     normaliseAxis(normalised.minHeight, normalised.idealHeight, normalised.maxHeight);
-    return make(FlexibleFrameModifier{*this, normalised});
+    return make(ViewNode::FlexibleFrameModifier{*this, normalised});
 }
 
 View View::padding(double length) const {
@@ -90,12 +91,12 @@ View View::padding(Edges edges, double length) const {
 }
 
 View View::padding(const EdgeInsets& insets) const {
-    return make(PaddingModifier{*this, finiteInsets(insets)});
+    return make(ViewNode::PaddingModifier{*this, finiteInsets(insets)});
 }
 
 View View::background(const View& view, Alignment alignment) const {
-    return make(SecondaryViewModifier{*this, view, alignment,
-                                      SecondaryViewModifier::Placement::background});
+    return make(ViewNode::SecondaryViewModifier{
+        *this, view, alignment, ViewNode::SecondaryViewModifier::Placement::background});
 }
 
 View View::background(const Color& style, const Shape& shape) const {
@@ -103,64 +104,64 @@ View View::background(const Color& style, const Shape& shape) const {
 }
 
 View View::overlay(const View& view, Alignment alignment) const {
-    return make(
-        SecondaryViewModifier{*this, view, alignment, SecondaryViewModifier::Placement::overlay});
+    return make(ViewNode::SecondaryViewModifier{
+        *this, view, alignment, ViewNode::SecondaryViewModifier::Placement::overlay});
 }
 
 View View::clipped(bool antialiased) const {
-    return make(ClipModifier{*this, std::nullopt, antialiased});
+    return make(ViewNode::ClipModifier{*this, std::nullopt, antialiased});
 }
 
 View View::clipShape(const Shape& shape, bool antialiased) const {
-    return make(ClipModifier{*this, shape.descriptor(), antialiased});
+    return make(ViewNode::ClipModifier{*this, shape.descriptor(), antialiased});
 }
 
 View View::foregroundStyle(const Color& color) const {
-    EnvironmentModifier modifier;
+    ViewNode::EnvironmentModifier modifier;
     modifier.content = *this;
     modifier.foreground = color;
     return make(std::move(modifier));
 }
 
 View View::font(const Font& font) const {
-    EnvironmentModifier modifier;
+    ViewNode::EnvironmentModifier modifier;
     modifier.content = *this;
     modifier.font = font;
     return make(std::move(modifier));
 }
 
 View View::lineLimit(std::optional<int> limit) const {
-    EnvironmentModifier modifier;
+    ViewNode::EnvironmentModifier modifier;
     modifier.content = *this;
     modifier.lineLimit = limit;
     return make(std::move(modifier));
 }
 
 View View::tracking(double points) const {
-    EnvironmentModifier modifier;
+    ViewNode::EnvironmentModifier modifier;
     modifier.content = *this;
     modifier.tracking = points;
     return make(std::move(modifier));
 }
 
 View View::opacity(double value) const {
-    return make(OpacityModifier{*this, value});
+    return make(ViewNode::OpacityModifier{*this, value});
 }
 
 View View::layoutPriority(double priority) const {
-    return make(LayoutPriorityModifier{*this, priority});
+    return make(ViewNode::LayoutPriorityModifier{*this, priority});
 }
 
 View View::aspectRatio(std::optional<double> ratio, ContentMode mode) const {
-    return make(AspectRatioModifier{*this, ratio, mode});
+    return make(ViewNode::AspectRatioModifier{*this, ratio, mode});
 }
 
 View View::widgetURL(std::string url) const {
-    return make(WidgetURLModifier{*this, std::move(url)});
+    return make(ViewNode::WidgetURLModifier{*this, std::move(url)});
 }
 
 View View::containerBackground(const View& background) const {
-    return make(ContainerBackgroundModifier{*this, background});
+    return make(ViewNode::ContainerBackgroundModifier{*this, background});
 }
 
 }  // namespace ui

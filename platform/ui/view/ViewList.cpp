@@ -10,13 +10,13 @@ void appendFlattened(const View& view, std::vector<View>& out) {
     std::visit(
         [&](const auto& node) {
             using Node = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<Node, EmptyNode>) {
+            if constexpr (std::is_same_v<Node, ViewNode::Empty>) {
                 // Nothing joins the list.
-            } else if constexpr (std::is_same_v<Node, GroupNode>) {
+            } else if constexpr (std::is_same_v<Node, ViewNode::Group>) {
                 for (const View& child : node.children) {
                     appendFlattened(child, out);
                 }
-            } else if constexpr (ViewModifierNode<Node>) {
+            } else if constexpr (ViewModifier<Node>) {
                 std::vector<View> members;
                 appendFlattened(node.content, members);
                 if (members.size() == 1 &&

@@ -8,7 +8,7 @@ namespace widgetd::desktop {
 
 void addWidgetOutline(cairo_t* cr, double width, double height) {
     ui::raster::addRoundedRectanglePath(cr, ui::Rect{0, 0, width, height}, cornerRadius,
-                                        ui::draw::CornerStyle::continuous);
+                                        ui::RoundedCornerStyle::continuous);
 }
 
 cairo_region_t* widgetOutlineRegion(int width, int height) {

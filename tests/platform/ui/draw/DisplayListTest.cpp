@@ -1,6 +1,7 @@
 #include "platform/ui/draw/DisplayListBuilder.h"
 #include "platform/ui/draw/LayoutResult.h"
 #include "platform/ui/draw/PixelSnapping.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "tests/platform/ui/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ namespace {
 using namespace layouttest;
 
 std::string rect(const Rect& r) {
-    using testsupport::formatLength;
-    return formatLength(r.x) + " " + formatLength(r.y) + " " + formatLength(r.width) + " " +
-           formatLength(r.height);
+    using draw::textLength;
+    return textLength(r.x) + " " + textLength(r.y) + " " + textLength(r.width) + " " +
+           textLength(r.height);
 }
 
 // One line per command: its kind, frame and the detail that matters here.
@@ -27,7 +28,7 @@ std::vector<std::string> describe(const draw::DisplayList& list) {
                 using T = std::decay_t<decltype(item)>;
                 if constexpr (std::is_same_v<T, draw::FillShape>) {
                     lines.push_back("fill " + rect(item.frame) + " alpha " +
-                                    testsupport::formatLength(item.color.alpha));
+                                    draw::textLength(item.color.alpha));
                 } else if constexpr (std::is_same_v<T, draw::DrawText>) {
                     lines.push_back("text " + rect(item.frame) + " " + item.text);
                 } else if constexpr (std::is_same_v<T, draw::DrawSymbol>) {

@@ -1,4 +1,4 @@
-#include "platform/ui/draw/LayoutJSON.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/draw/LayoutResult.h"
 #include "tests/platform/ui/layout/LayoutTestSupport.h"
 

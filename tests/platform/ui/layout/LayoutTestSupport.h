@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/imaging/Bitmap.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/layout/Builder.h"
 #include "platform/ui/layout/Layout.h"
 #include "platform/ui/view/Views.h"
 #include "tests/support/FixedAdvanceTextMeasurer.h"
-#include "tests/support/LayoutDump.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,9 @@ inline const testsupport::FixedAdvanceTextMeasurer& measurer() {
     return instance;
 }
 
-// The laid-out tree of `view` on a canvas, as a dump.
+// The laid-out tree of `view` on a canvas, in the compact text form.
 inline std::string dump(const View& view, Size canvas) {
-    return testsupport::dumpLayout(layoutTree(view, canvas, Appearance::light, measurer()).root);
+    return draw::layoutText(layoutTree(view, canvas, Appearance::light, measurer()).root);
 }
 
 // The size `view` answers to one proposal.

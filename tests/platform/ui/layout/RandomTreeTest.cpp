@@ -1,6 +1,6 @@
 // Layout is total: any tree, however odd its values, gets finite frames on a finite canvas, and
 // draws, hit-tests and dumps without fault. Trees come from a fixed seed, so failures repeat.
-#include "platform/ui/draw/LayoutJSON.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/draw/LayoutResult.h"
 #include "tests/platform/ui/layout/LayoutTestSupport.h"
 
@@ -190,7 +190,7 @@ bool finite(const Rect& rect) {
 
 void expectFiniteFrames(const PlacedView& view, int& checked) {
     ++checked;
-    ASSERT_TRUE(finite(view.frame)) << testsupport::dumpLayout(view);
+    ASSERT_TRUE(finite(view.frame)) << draw::layoutText(view);
     for (const PlacedView& child : view.children) {
         expectFiniteFrames(child, checked);
     }

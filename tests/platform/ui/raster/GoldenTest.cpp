@@ -21,8 +21,9 @@ namespace ui::raster {
 namespace {
 
 using draw::DisplayList;
-using draw::Shape;
-using Kind = draw::Shape::Kind;
+using Kind = ShapeDescriptor::Kind;
+// Rounded rectangles here have the continuous corners the widgets use.
+constexpr auto continuous = RoundedCornerStyle::continuous;
 
 const std::filesystem::path goldenFolder =
     std::filesystem::path(TAVRINEL_SOURCE_DIR) / "tests/platform/ui/golden";
@@ -50,24 +51,21 @@ class ListBuilder {
   public:
     explicit ListBuilder(Size canvas) { list_.canvas = canvas; }
 
-    ListBuilder& fill(Rect frame, RGBA color, Shape shape = {}) {
+    ListBuilder& fill(Rect frame, RGBA color, ShapeDescriptor shape = {}) {
         list_.commands.push_back(draw::FillShape{frame, shape, color});
         return *this;
     }
-    // A text at `origin`, measured at `maxWidth` (or its ideal width), aligned in `boxWidth`.
+    // A text at `origin`, measured at `maxWidth` (or its ideal width).
     Rect text(Point origin, std::string text, Font font, RGBA color,
-              std::optional<double> maxWidth = {}, int lineLimit = 0, double tracking = 0,
-              draw::TextAlignment alignment = draw::TextAlignment::leading) {
+              std::optional<double> maxWidth = {}, int lineLimit = 0, double tracking = 0) {
         auto metrics = measurer_.measure({.text = text,
                                           .font = font,
                                           .tracking = tracking,
                                           .lineLimit = lineLimit,
                                           .maxWidth = maxWidth});
         Rect frame{origin.x, origin.y, metrics.width, metrics.height};
-        if (alignment != draw::TextAlignment::leading && maxWidth)
-            frame.width = *maxWidth;
-        list_.commands.push_back(draw::DrawText{frame, std::move(text), font, tracking, lineLimit,
-                                                alignment, color, maxWidth});
+        list_.commands.push_back(
+            draw::DrawText{frame, std::move(text), font, tracking, lineLimit, color, maxWidth});
         return frame;
     }
     TextMetrics measure(std::string_view text, Font font, int lineLimit = 0) const {
@@ -75,8 +73,8 @@ class ListBuilder {
             {.text = text, .font = font, .lineLimit = lineLimit, .maxWidth = std::nullopt});
     }
     ListBuilder& textIn(Rect frame, std::string text, Font font, RGBA color, int lineLimit = 0) {
-        list_.commands.push_back(draw::DrawText{frame, std::move(text), font, 0, lineLimit,
-                                                draw::TextAlignment::leading, color, std::nullopt});
+        list_.commands.push_back(
+            draw::DrawText{frame, std::move(text), font, 0, lineLimit, color, std::nullopt});
         return *this;
     }
     ListBuilder& symbol(Rect frame, std::string name, Font font, RGBA color) {
@@ -87,20 +85,12 @@ class ListBuilder {
         list_.commands.push_back(draw::DrawImage{frame, std::move(bitmap)});
         return *this;
     }
-    ListBuilder& clip(Rect frame, Shape shape, bool antialiased = true) {
+    ListBuilder& clip(Rect frame, ShapeDescriptor shape, bool antialiased = true) {
         list_.commands.push_back(draw::PushClip{frame, shape, antialiased});
         return *this;
     }
     ListBuilder& endClip() {
         list_.commands.push_back(draw::PopClip{});
-        return *this;
-    }
-    ListBuilder& opacity(double value) {
-        list_.commands.push_back(draw::PushOpacity{value});
-        return *this;
-    }
-    ListBuilder& endOpacity() {
-        list_.commands.push_back(draw::PopOpacity{});
         return *this;
     }
     const DisplayList& list() const { return list_; }
@@ -135,25 +125,22 @@ std::shared_ptr<imaging::Bitmap> landscape(int width = 300, int height = 200) {
 DisplayList shapes() {
     ListBuilder b({220, 120});
     b.fill({0, 0, 220, 120}, glaze);
-    b.fill({12, 12, 90, 60}, cobalt, {Kind::roundedRectangle, 22, draw::CornerStyle::continuous});
-    b.fill({118, 12, 90, 60}, cobalt, {Kind::roundedRectangle, 22, draw::CornerStyle::circular});
+    b.fill({12, 12, 90, 60}, cobalt, {Kind::roundedRectangle, 22, continuous});
+    b.fill({118, 12, 90, 60}, cobalt, {Kind::roundedRectangle, 22, RoundedCornerStyle::circular});
     b.fill({12, 84, 60, 24}, tile, {Kind::capsule});
-    b.fill({84, 84, 36, 24}, withAlpha(cobalt, 0.5), {Kind::ellipse});
     // A progress track with a quarter fill, 3 points high with capsule ends.
-    b.fill({132, 84, 76, 3}, tile, {Kind::roundedRectangle, 1.5});
-    b.fill({132, 84, 19, 3}, cobalt, {Kind::roundedRectangle, 1.5});
-    // Overlapping squares in one group at half opacity.
-    b.opacity(0.5);
-    b.fill({132, 94, 20, 14}, {0.85, 0.2, 0.2, 1});
-    b.fill({142, 94, 20, 14}, {0.85, 0.2, 0.2, 1});
-    b.endOpacity();
-    b.fill({172, 94.25, 36.5, 13.5}, cobalt, {Kind::roundedRectangle, 3});
+    b.fill({132, 84, 76, 3}, tile, {Kind::roundedRectangle, 1.5, continuous});
+    b.fill({132, 84, 19, 3}, cobalt, {Kind::roundedRectangle, 1.5, continuous});
+    // Overlapping squares at half opacity, each drawn on its own as views with opacity are.
+    b.fill({132, 94, 20, 14}, {0.85, 0.2, 0.2, 0.5});
+    b.fill({142, 94, 20, 14}, {0.85, 0.2, 0.2, 0.5});
+    b.fill({172, 94.25, 36.5, 13.5}, cobalt, {Kind::roundedRectangle, 3, continuous});
     return b.list();
 }
 
 DisplayList texts() {
-    ListBuilder b({300, 230});
-    b.fill({0, 0, 300, 230}, glaze);
+    ListBuilder b({300, 194});
+    b.fill({0, 0, 300, 194}, glaze);
     double x = 12;
     for (auto weight :
          {FontWeight::regular, FontWeight::semibold, FontWeight::bold, FontWeight::heavy}) {
@@ -169,14 +156,9 @@ DisplayList texts() {
     const char* message = "Este plugin foi removido. Instale de novo pela Loja do Tavrinel.";
     Rect cut = b.text({190, 48}, message, Font::system(11.5), ink2, 98, 2);
     b.text({190, 52 + cut.height}, message, Font::system(11.5), ink2, 98);
-    // Alignment inside a wider frame, shown over a tint of the frame.
-    for (auto [alignment, top] : {std::pair{draw::TextAlignment::leading, 170.0},
-                                  std::pair{draw::TextAlignment::center, 186.0},
-                                  std::pair{draw::TextAlignment::trailing, 202.0}}) {
-        b.fill({12, top, 276, 14}, tile);
-        b.text({12, top}, "Alinhado", Font::system(11.5, FontWeight::semibold), cobalt, 276, 1, 0,
-               alignment);
-    }
+    // A one-line text in a wider frame starts at the frame's leading edge, shown over a tint.
+    b.fill({12, 170, 276, 14}, tile);
+    b.text({12, 170}, "Alinhado", Font::system(11.5, FontWeight::semibold), cobalt, 276, 1);
     return b.list();
 }
 
@@ -210,7 +192,7 @@ DisplayList symbols() {
     for (int i = 0; i < 24; ++i) {
         Rect frame{12 + (i % 8) * 30.0, 10 + (i / 8) * 32.0, 28, 28};
         if (i == 1) {
-            b.fill(frame, cobalt, {Kind::roundedRectangle, 4});
+            b.fill(frame, cobalt, {Kind::roundedRectangle, 4, continuous});
             b.symbol(frame, names[i], Font::system(13, FontWeight::semibold), glaze);
         } else {
             b.symbol(frame, names[i], Font::system(12, FontWeight::semibold), cobalt);
@@ -224,11 +206,11 @@ DisplayList images() {
     b.fill({0, 0, 260, 130}, glaze);
     auto picture = landscape();
     // Artwork: filled into a 40 x 40 square and clipped to its rounded outline.
-    b.clip({12, 12, 40, 40}, {Kind::roundedRectangle, 6});
+    b.clip({12, 12, 40, 40}, {Kind::roundedRectangle, 6, continuous});
     b.image({2, 12, 60, 40}, picture);
     b.endClip();
     // A 118-point artwork square from a portrait picture.
-    b.clip({64, 6, 118, 118}, {Kind::roundedRectangle, 6});
+    b.clip({64, 6, 118, 118}, {Kind::roundedRectangle, 6, continuous});
     b.image({64, -29.5, 118, 177}, landscape(200, 300));
     b.endClip();
     // A media picture area, clipped without antialiasing, with its badge.
@@ -237,7 +219,7 @@ DisplayList images() {
     b.image({162.5, 6, 120, 80}, picture);
     auto badge = b.measure("AO VIVO", Font::system(9, FontWeight::bold));
     b.fill({198, 14, badge.width + 10, badge.height + 4}, {0, 0, 0, 0.6},
-           {Kind::roundedRectangle, 3});
+           {Kind::roundedRectangle, 3, continuous});
     b.text({203, 16}, "AO VIVO", Font::system(9, FontWeight::bold), white);
     b.endClip();
     // Shrunk a lot: smooth, not speckled.
@@ -251,10 +233,12 @@ DisplayList handMadeMediumCard() {
     ListBuilder b({364, 170});
     b.fill({0, 0, 364, 170}, glaze);
     b.fill({0, 0, 364, 4}, cobalt);
-    b.fill({12, 16, 20, 20}, tile, {Kind::roundedRectangle, 4});
-    b.text({12, 16}, "🎧", Font::system(12), ink, 20, 0, 0, draw::TextAlignment::center);
+    b.fill({12, 16, 20, 20}, tile, {Kind::roundedRectangle, 4, continuous});
+    // The icon centred in its box, as its frame places it.
+    double icon = b.measure("🎧", Font::system(12)).width;
+    b.text({12 + (20 - icon) / 2, 16}, "🎧", Font::system(12), ink, 20);
     b.text({38, 20.25}, "PODCASTS", Font::system(9.5, FontWeight::bold), ink2, {}, 1, 0.6);
-    b.fill({318.5, 18.5, 33.5, 15}, cobalt, {Kind::roundedRectangle, 3});
+    b.fill({318.5, 18.5, 33.5, 15}, cobalt, {Kind::roundedRectangle, 3, continuous});
     b.text({323.5, 20.5}, "novo", Font::system(9, FontWeight::heavy), white, {}, 1);
     Rect title = b.text({12, 42}, "Episódio 42: como os widgets desenham o texto",
                         Font::system(14, FontWeight::semibold), ink, 340, 2);
@@ -269,14 +253,14 @@ DisplayList handMadeMediumCard() {
         b.textIn({352 - d.width, y + 0.5, d.width, d.height}, detail, Font::system(10.5), ink2, 1);
         y += 19;
     }
-    b.fill({12, 131, 340, 3}, tile, {Kind::roundedRectangle, 1.5});
-    b.fill({12, 131, 85, 3}, cobalt, {Kind::roundedRectangle, 1.5});
+    b.fill({12, 131, 340, 3}, tile, {Kind::roundedRectangle, 1.5, continuous});
+    b.fill({12, 131, 85, 3}, cobalt, {Kind::roundedRectangle, 1.5, continuous});
     double x = 12;
     for (auto [label, symbol] :
          {std::pair{"Voltar", "backward.fill"}, std::pair{"Tocar", "play.fill"},
           std::pair{"Avançar", "forward.fill"}, std::pair{"Favorito", "star.fill"}}) {
         Rect button{x, 140, 80.5, 26};
-        b.fill(button, withAlpha(cobalt, 0.12), {Kind::roundedRectangle, 4});
+        b.fill(button, withAlpha(cobalt, 0.12), {Kind::roundedRectangle, 4, continuous});
         auto font = Font::system(11, FontWeight::semibold);
         auto size = b.measure(label, font, 1);
         double contentWidth = 11 + 6 + size.width;

@@ -3,6 +3,7 @@
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/Render.h"
 #include "platform/ui/raster/SymbolCatalog.h"
+#include "platform/ui/raster/TextLayout.h"
 #include "platform/ui/text/SystemFontMetrics.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 
@@ -81,10 +82,13 @@ TEST_F(PangoTextMeasurerTest, HeightIsWholeLinesRoundedUpToThePixelGrid) {
                                         .maxWidth = c.width});
         EXPECT_EQ(metrics.lines, c.lines);
         EXPECT_DOUBLE_EQ(metrics.height, c.height);
-        EXPECT_DOUBLE_EQ(metrics.firstBaseline, SystemFontMetrics::ascent * c.size);
+        // Drawn on baselines a line height apart, the first an ascent below the top.
+        auto shaped = std::dynamic_pointer_cast<const raster::TextLayout>(metrics.shaped);
+        ASSERT_TRUE(shaped);
+        EXPECT_DOUBLE_EQ(shaped->baseline(0), SystemFontMetrics::ascent * c.size);
         EXPECT_DOUBLE_EQ(
-            metrics.lastBaseline,
-            metrics.firstBaseline + (c.lines - 1) * SystemFontMetrics::lineHeight * c.size);
+            shaped->baseline(c.lines - 1),
+            shaped->baseline(0) + (c.lines - 1) * SystemFontMetrics::lineHeight * c.size);
     }
     // An empty text still takes one line.
     auto empty = measure("", Font::system(12));
@@ -286,7 +290,6 @@ TEST_F(PangoTextMeasurerTest, OddTextsMeasureAndDrawConsistently) {
                                                        Font::system(11.5),
                                                        0,
                                                        lineLimit,
-                                                       draw::TextAlignment::leading,
                                                        {0, 0, 0, 1},
                                                        width});
             }
@@ -334,8 +337,6 @@ TEST_F(PangoTextMeasurerTest, SymbolsFollowTheFontSize) {
         ASSERT_TRUE(play);
         EXPECT_DOUBLE_EQ(play->height, size);
         EXPECT_DOUBLE_EQ(play->width, size);
-        // Centred on the capitals of a text sharing its baseline.
-        EXPECT_NEAR(play->baseline - size / 2, SystemFontMetrics::capHeight * size / 2, 1e-9);
     }
     // Two glyphs side by side: twice as wide.
     auto both = measurer.measureSymbol("playpause.fill", Font::system(12));

@@ -13,7 +13,7 @@ namespace {
 
 using draw::Command;
 using draw::DisplayList;
-using draw::Shape;
+using Kind = ShapeDescriptor::Kind;
 using testing::Pixel;
 using testing::pixelAt;
 
@@ -56,7 +56,7 @@ TEST(Render, FillsSnapToWholePixels) {
 TEST(Render, ClipsCutWithOrWithoutAntialiasing) {
     auto withClip = [](bool antialiased) {
         return renderBitmap(
-            listOf({20, 20}, {draw::PushClip{{2, 2, 16, 16}, {Shape::Kind::ellipse}, antialiased},
+            listOf({20, 20}, {draw::PushClip{{2, 2, 16, 16}, {Kind::capsule}, antialiased},
                               draw::FillShape{{0, 0, 20, 20}, {}, red}, draw::PopClip{},
                               // Outside the clip again: the corner is drawn.
                               draw::FillShape{{0, 0, 1, 1}, {}, red}}),
@@ -73,35 +73,14 @@ TEST(Render, ClipsCutWithOrWithoutAntialiasing) {
     }
 }
 
-TEST(Render, OpacityAppliesToTheGroupAsAWhole) {
-    // Two overlapping opaque squares at half opacity: the overlap is as faint as either alone,
-    // not darker, because the group is composited once.
-    auto bitmap =
-        renderBitmap(listOf({6, 2}, {draw::PushOpacity{0.5}, draw::FillShape{{0, 0, 4, 2}, {}, red},
-                                     draw::FillShape{{2, 0, 4, 2}, {}, red}, draw::PopOpacity{}}),
-                     squareAt1);
-    Pixel alone = pixelAt(bitmap, 0, 0);
-    EXPECT_NEAR(alone.alpha, 128, 1);
-    EXPECT_EQ(pixelAt(bitmap, 3, 0), alone);
-    EXPECT_EQ(pixelAt(bitmap, 5, 0), alone);
-
-    // Nested groups multiply.
-    auto nested = renderBitmap(listOf({2, 2}, {draw::PushOpacity{0.5}, draw::PushOpacity{0.5},
-                                               draw::FillShape{{0, 0, 2, 2}, {}, red},
-                                               draw::PopOpacity{}, draw::PopOpacity{}}),
-                               squareAt1);
-    EXPECT_NEAR(pixelAt(nested, 0, 0).alpha, 64, 1);
-}
-
 TEST(Render, UnbalancedCommandsAndBadFramesDrawWhatTheyCan) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto bitmap =
-        renderBitmap(listOf({4, 1}, {draw::PopClip{}, draw::PopOpacity{},
-                                     draw::FillShape{{nan, 0, 1, 1}, {}, red},
+        renderBitmap(listOf({4, 1}, {draw::PopClip{}, draw::FillShape{{nan, 0, 1, 1}, {}, red},
                                      draw::FillShape{{0, 0, infinity, 1}, {}, red},
                                      draw::FillShape{{0, 0, 1, 1}, {}, red},
-                                     // A clip and a group never closed: closed at the end.
-                                     draw::PushClip{{1, 0, 2, 1}, {}, false}, draw::PushOpacity{1},
+                                     // A clip never closed: closed at the end.
+                                     draw::PushClip{{1, 0, 2, 1}, {}, false},
                                      draw::FillShape{{0, 0, 4, 1}, {}, red}}),
                      squareAt1);
     EXPECT_EQ(pixelAt(bitmap, 0, 0), opaqueRed);
@@ -115,10 +94,7 @@ TEST(Render, TextOfferedNoWidthDrawsAGraphemeALine) {
     // Measured at width 0, "ab" is two lines, one letter each, and draws so.
     const Font font = Font::system(12);
     auto bitmap = renderBitmap(
-        listOf(
-            {20, 40},
-            {draw::DrawText{
-                {2, 2, 0, 29}, "ab", font, 0, 0, draw::TextAlignment::leading, {0, 0, 0, 1}, 0.0}}),
+        listOf({20, 40}, {draw::DrawText{{2, 2, 0, 29}, "ab", font, 0, 0, {0, 0, 0, 1}, 0.0}}),
         squareAt1);
     auto inkInRows = [&](int from, int to) {
         int ink = 0;
@@ -222,14 +198,14 @@ TEST(Render, TheWidgetIsClippedToItsRoundedOutline) {
 }
 
 TEST(Render, ContinuousCornersEaseInWhereCircularOnesAreAlreadyStraight) {
-    auto corner = [](draw::CornerStyle style, Rect frame, double radius) {
+    auto corner = [](RoundedCornerStyle style, Rect frame, double radius) {
         return renderBitmap(
             listOf({200, 200},
-                   {draw::FillShape{frame, {Shape::Kind::roundedRectangle, radius, style}, red}}),
+                   {draw::FillShape{frame, {Kind::roundedRectangle, radius, style}, red}}),
             squareAt1);
     };
-    auto continuous = corner(draw::CornerStyle::continuous, {0, 0, 200, 200}, 40);
-    auto circular = corner(draw::CornerStyle::circular, {0, 0, 200, 200}, 40);
+    auto continuous = corner(RoundedCornerStyle::continuous, {0, 0, 200, 200}, 40);
+    auto circular = corner(RoundedCornerStyle::circular, {0, 0, 200, 200}, 40);
     // One radius from the corner along the top edge: straight for the circle, still curving
     // (about 0.4 pixels off the edge) for the continuous corner.
     EXPECT_EQ(pixelAt(circular, 40, 0), opaqueRed);
@@ -242,10 +218,9 @@ TEST(Render, ContinuousCornersEaseInWhereCircularOnesAreAlreadyStraight) {
 
     // Too short for the continuous curve: quarter circles of at most half the shorter side,
     // so a 3-point bar with radius 1.5 is a capsule.
-    auto bar = corner(draw::CornerStyle::continuous, {10, 10, 80, 3}, 1.5);
+    auto bar = corner(RoundedCornerStyle::continuous, {10, 10, 80, 3}, 1.5);
     auto capsule = renderBitmap(
-        listOf({200, 200}, {draw::FillShape{{10, 10, 80, 3}, {Shape::Kind::capsule}, red}}),
-        squareAt1);
+        listOf({200, 200}, {draw::FillShape{{10, 10, 80, 3}, {Kind::capsule}, red}}), squareAt1);
     EXPECT_EQ(bar.pixels, capsule.pixels);
 }
 

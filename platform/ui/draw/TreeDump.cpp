@@ -1,8 +1,9 @@
-#include "platform/ui/draw/LayoutJSON.h"
+#include "platform/ui/draw/TreeDump.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace ui::draw {
 
@@ -94,6 +95,7 @@ void addColor(Json& node, const char* key, const RGBA& color, bool alwaysOpacity
     }
 }
 
+// How both forms name a view: by its kind, a shape by its outline.
 std::string_view typeName(const PlacedView& view) {
     switch (view.type) {
         case PlacedView::Type::empty:
@@ -186,6 +188,30 @@ Json nodeJSON(const PlacedView& view) {
     return node;
 }
 
+// --- Compact text --------------------------------------------------------------------------------
+
+void appendText(const PlacedView& view, int depth, std::string& out) {
+    if (view.type == PlacedView::Type::empty) {
+        return;
+    }
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out +=
+        view.type == PlacedView::Type::modifier ? std::string_view(view.modifier) : typeName(view);
+    if (view.role == PlacedView::Role::background) {
+        out += " (background)";
+    } else if (view.role == PlacedView::Role::overlay) {
+        out += " (overlay)";
+    }
+    for (double length : {view.frame.x, view.frame.y, view.frame.width, view.frame.height}) {
+        out += ' ';
+        out += textLength(length);
+    }
+    out += '\n';
+    for (const PlacedView& child : view.children) {
+        appendText(child, depth + 1, out);
+    }
+}
+
 }  // namespace
 
 nlohmann::ordered_json layoutJSON(const LaidOutTree& tree, std::string_view family) {
@@ -206,6 +232,30 @@ nlohmann::ordered_json layoutJSON(const LaidOutTree& tree, std::string_view fami
 std::string layoutJSONText(const LaidOutTree& tree, std::string_view family) {
     // Texts that are not valid UTF-8 are written with replacement characters, not refused.
     return layoutJSON(tree, family).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// To 1/1000 point, without trailing zeros; what is not finite has a name rather than a number.
+std::string textLength(double value) {
+    if (!std::isfinite(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    char text[32];
+    double rounded = std::round(value * 1000) / 1000;
+    std::snprintf(text, sizeof text, "%.3f", rounded == 0 ? 0.0 : rounded);
+    std::string out = text;
+    while (out.back() == '0') {
+        out.pop_back();
+    }
+    if (out.back() == '.') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string layoutText(const PlacedView& root) {
+    std::string out;
+    appendText(root, 0, out);
+    return out;
 }
 
 }  // namespace ui::draw
