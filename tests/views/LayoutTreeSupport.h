@@ -7,7 +7,7 @@
 #include "platform/ui/text/TextMeasurer.h"
 #include "platform/widgets/Environment.h"
 #include "platform/widgets/WidgetFamily.h"
-#include "timeline/Entry.h"
+#include "store/Entry.h"
 #include "views/PluginWidgetView.h"
 
 #include <nlohmann/json.hpp>
