@@ -9,7 +9,7 @@
 # budget of a full-size decode.
 set -eu
 build=${1:-build/release}
-program=$build/timeline/TavrinelWidgets
+program=$build/extension/TavrinelWidgets
 writer=$build/bench/write_hostile_images
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

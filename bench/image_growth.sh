@@ -10,7 +10,7 @@
 set -eu
 build=${1:-build/release}
 runs=${2:-7}
-program=$build/timeline/TavrinelWidgets
+program=$build/extension/TavrinelWidgets
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

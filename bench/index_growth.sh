@@ -11,7 +11,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build/release}
 runs=${2:-7}
-extension="$build/timeline/TavrinelWidgets"
+extension="$build/extension/TavrinelWidgets"
 group=$(sed -n 's/^set(TAVRINEL_TEAM_ID "\(.*\)")$/\1/p' "$source_dir/cmake/Identity.cmake").app.tavrinel
 
 if [ ! -x "$extension" ]; then

@@ -10,7 +10,7 @@ set -euo pipefail
 build=${1:-build/release}
 runs=${2:-5}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-extension="$build/timeline/TavrinelWidgets"
+extension="$build/extension/TavrinelWidgets"
 if [ ! -x "$extension" ]; then
     echo "text_growth: no $extension; build it first:" >&2
     echo "  cmake --preset release && cmake --build --preset release --target TavrinelWidgets" >&2

@@ -57,4 +57,5 @@ const Entitlements& processEntitlements() {
 }  // namespace foundation
 ]=] @ONLY)
     target_sources(${target} PRIVATE ${out})
+    target_link_libraries(${target} PRIVATE platform_foundation)
 endfunction()

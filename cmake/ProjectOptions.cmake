@@ -24,7 +24,9 @@ if(TAVRINEL_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Applies the project's warning set to one target. Third-party code is never compiled with it.
+# Applies the project's warning set to one target, and gives it its include root (any further
+# arguments describe that root: see tavrinel_include_root). Third-party code is never compiled
+# with it.
 function(tavrinel_target_defaults target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wimplicit-fallthrough -Wformat=2 -Wundef
@@ -38,5 +40,5 @@ function(tavrinel_target_defaults target)
     if(TAVRINEL_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    tavrinel_include_root(${target} ${ARGN})
 endfunction()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/widgets/Timeline.h"
+#include "store/Entry.h"
 #include "store/PluginIndex.h"
-#include "timeline/Entry.h"
 
 #include <cstdint>
 #include <memory>

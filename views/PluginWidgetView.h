@@ -3,7 +3,7 @@
 #include "platform/appearance/Color.h"
 #include "platform/ui/view/View.h"
 #include "platform/widgets/WidgetFamily.h"
-#include "timeline/Entry.h"
+#include "store/Entry.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,5 @@
 // The control library through its C functions, against a fake widget host on a private bus.
-#include "control/include/TavrinelWidgets.h"
+#include "TavrinelWidgets.h"
 #include "tests/control/FakeWidgetHost.h"
 #include "tests/control/PrivateSessionBus.h"
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/CommandError.h"
 #include "platform/intents/DeclarationsResource.h"
 #include "platform/intents/PerformCommand.h"
-#include "tests/store/CommandFiles.h"
+#include "tests/support/CommandFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "store/CommandFile.h"
 #include "store/Store.h"
-#include "tests/store/CommandFiles.h"
+#include "tests/support/CommandFiles.h"
 #include "tests/support/TemporaryAppGroup.h"
 #include "tests/support/WithoutPermissionOverride.h"
 

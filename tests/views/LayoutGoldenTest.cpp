@@ -4,11 +4,11 @@
 // text (one view a line, frames in points), so that a change in layout reads as a diff. Set
 // TAVRINEL_UPDATE_GOLDENS=1 to rewrite them, and look at every image and diff before committing.
 
+#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/raster/PangoTextMeasurer.h"
 #include "platform/ui/raster/Render.h"
 #include "store/Store.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
-#include "tests/support/LayoutDump.h"
 #include "tests/support/TemporaryAppGroup.h"
 #include "tests/support/TextGolden.h"
 #include "tests/views/WidgetTree.h"
@@ -193,7 +193,7 @@ class LayoutGoldenTest : public ::testing::TestWithParam<Golden> {
 TEST_P(LayoutGoldenTest, MatchesTheStoredImageAndTree) {
     const Golden& golden = GetParam();
     auto widget = widgettree::layOut(golden.make(), golden.family, measurer(), golden.appearance);
-    testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
+    testsupport::expectMatchesTextGolden(ui::draw::layoutText(widget.result.tree.root),
                                          goldenFolder, golden.name);
     ui::raster::testing::expectMatchesGolden(
         ui::raster::renderPNG(widget.result.displayList, {.scale = 2}), goldenFolder, golden.name);
@@ -268,7 +268,7 @@ TEST_P(ExampleSlotTest, MatchesTheStoredTree) {
     ASSERT_EQ(info->id, example.plugin);
     Entry entry{.info = info, .content = tavrinel::Store::content(*info), .anyPlugin = true};
     auto widget = widgettree::layOut(entry, example.family, measurer(), example.appearance);
-    testsupport::expectMatchesTextGolden(testsupport::dumpLayout(widget.result.tree.root),
+    testsupport::expectMatchesTextGolden(ui::draw::layoutText(widget.result.tree.root),
                                          goldenFolder / "examples", example.name());
 }
 

@@ -9,7 +9,7 @@
 #include "platform/widgets/Environment.h"
 #include "platform/widgets/WidgetFamily.h"
 #include "tests/support/FixedAdvanceTextMeasurer.h"
-#include "timeline/Entry.h"
+#include "store/Entry.h"
 #include "views/PluginWidgetView.h"
 
 #include <nlohmann/json.hpp>

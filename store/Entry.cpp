@@ -1,4 +1,4 @@
-#include "timeline/Entry.h"
+#include "store/Entry.h"
 
 #include "store/RecordReader.h"
 #include "store/RecordWriter.h"

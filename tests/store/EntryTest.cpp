@@ -1,4 +1,4 @@
-#include "timeline/Entry.h"
+#include "store/Entry.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
