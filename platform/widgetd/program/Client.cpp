@@ -1,4 +1,4 @@
-#include "platform/widgetd/Client.h"
+#include "platform/widgetd/program/Client.h"
 
 #include "platform/widgetd/HostInterface.h"
 

@@ -1,4 +1,4 @@
-#include "platform/widgetd/HostService.h"
+#include "platform/widgetd/program/HostService.h"
 
 #include "platform/widgetd/HostInterface.h"
 
