@@ -11,6 +11,7 @@
 #include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
 #include "platform/ui/view/Views.h"
+#include "tests/platform/ui/raster/WidgetPalette.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -35,18 +36,7 @@ constexpr auto continuous = RoundedCornerStyle::continuous;
 constexpr double scale = 2;
 constexpr Size card{364, 170};
 
-// An opaque colour given as 0xRRGGBB.
-constexpr RGBA rgb(std::uint32_t hex) {
-    return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
-}
-
-// The widgets' palette in the light appearance.
-constexpr RGBA glaze = rgb(0xFAFBFE);
-constexpr RGBA cobalt = rgb(0x2747C8);
-constexpr RGBA ink = rgb(0x111C4A);
-constexpr RGBA ink2 = rgb(0x53608F);
-constexpr RGBA tile = rgb(0xEEF1F9);
-constexpr RGBA white{1, 1, 1, 1};
+using namespace ui::raster::testing;
 
 // What the card shows, shared by both ways of drawing it.
 struct CardContent {

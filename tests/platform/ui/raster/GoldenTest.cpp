@@ -7,6 +7,7 @@
 #include "platform/ui/raster/Render.h"
 #include "platform/ui/view/Views.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
+#include "tests/platform/ui/raster/WidgetPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,13 @@ constexpr auto continuous = RoundedCornerStyle::continuous;
 const std::filesystem::path goldenFolder =
     std::filesystem::path(TAVRINEL_SOURCE_DIR) / "tests/platform/ui/golden";
 
-// An opaque colour given as 0xRRGGBB.
-constexpr RGBA rgb(std::uint32_t hex) {
-    return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
-}
-
-// The widgets' palette in the light appearance.
-constexpr RGBA glaze = rgb(0xFAFBFE);
-constexpr RGBA cobalt = rgb(0x2747C8);
-constexpr RGBA ink = rgb(0x111C4A);
-constexpr RGBA ink2 = rgb(0x53608F);
-constexpr RGBA tile = rgb(0xEEF1F9);
-constexpr RGBA white{1, 1, 1, 1};
+using testing::cobalt;
+using testing::glaze;
+using testing::ink;
+using testing::ink2;
+using testing::rgb;
+using testing::tile;
+using testing::white;
 
 RGBA withAlpha(RGBA color, double alpha) {
     color.alpha = alpha;
