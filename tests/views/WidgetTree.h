@@ -8,8 +8,8 @@
 #include "platform/ui/text/TextMeasurer.h"
 #include "platform/widgets/Environment.h"
 #include "platform/widgets/WidgetFamily.h"
-#include "tests/support/FixedAdvanceTextMeasurer.h"
 #include "store/Entry.h"
+#include "tests/support/FixedAdvanceTextMeasurer.h"
 #include "views/PluginWidgetView.h"
 
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // widgetd: keeps the placed widgets of a widget extension current and opens their deep links.
-#include "platform/widgetd/program/Client.h"
-#include "platform/widgetd/program/HostService.h"
 #include "platform/widgetd/ServeOptions.h"
 #include "platform/widgetd/desktop/DesktopFront.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
+#include "platform/widgetd/program/Client.h"
+#include "platform/widgetd/program/HostService.h"
 
 #include <glib-unix.h>
 #include <unistd.h>

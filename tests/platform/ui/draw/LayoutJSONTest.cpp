@@ -1,5 +1,5 @@
-#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/draw/LayoutResult.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "tests/platform/ui/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Layout is total: any tree, however odd its values, gets finite frames on a finite canvas, and
 // draws, hit-tests and dumps without fault. Trees come from a fixed seed, so failures repeat.
-#include "platform/ui/draw/TreeDump.h"
 #include "platform/ui/draw/LayoutResult.h"
+#include "platform/ui/draw/TreeDump.h"
 #include "tests/platform/ui/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
