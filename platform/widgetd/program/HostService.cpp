@@ -30,8 +30,8 @@ std::string text(GVariant* parameters, gsize index) {
 HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
     : log_(log),
       loop_(loop),
-      ownAppearance_(desktop::appearanceNamed(options.rendering.appearance)
-                         .value_or(desktop::Appearance::light)) {
+      ownAppearance_(::desktop::appearanceNamed(options.rendering.appearance)
+                         .value_or(::desktop::Appearance::light)) {
     introspection_ = g_dbus_node_info_new_for_xml(introspectionXML, nullptr);
     WidgetHost::Events events{
         .pictureChanged =
@@ -78,29 +78,29 @@ void HostService::followDesktop() {
         g_clear_error(&error);
         return;
     }
-    auto follow = [this](desktop::Appearance appearance, desktop::AppearanceSource source) {
+    auto follow = [this](::desktop::Appearance appearance, ::desktop::AppearanceSource source) {
         drawIn(appearance, source);
     };
-    desktopAppearance_ = std::make_unique<desktop::DesktopAppearance>(
+    desktopAppearance_ = std::make_unique<::desktop::DesktopAppearance>(
         bus, ownAppearance_,
-        desktop::DesktopAppearance::Events{.settled = follow, .changed = follow});
+        ::desktop::DesktopAppearance::Events{.settled = follow, .changed = follow});
     g_object_unref(bus);
     // The best guess until the portal answers, so that the first pictures are usually right.
     auto guess = desktopAppearance_->current();
-    (void)host_->setAppearance(std::string(desktop::appearanceName(guess.appearance)));
+    (void)host_->setAppearance(std::string(::desktop::appearanceName(guess.appearance)));
 }
 
 std::string HostService::desktopAppearance() const {
-    return std::string(desktop::appearanceName(
+    return std::string(::desktop::appearanceName(
         desktopAppearance_ ? desktopAppearance_->current().appearance : ownAppearance_));
 }
 
-void HostService::drawIn(desktop::Appearance appearance, desktop::AppearanceSource source) {
-    log_.write("aparência " + std::string(desktop::appearanceName(appearance)) + " (" +
-               std::string(desktop::appearanceSourceName(source)) + ")" +
+void HostService::drawIn(::desktop::Appearance appearance, ::desktop::AppearanceSource source) {
+    log_.write("aparência " + std::string(::desktop::appearanceName(appearance)) + " (" +
+               std::string(::desktop::appearanceSourceName(source)) + ")" +
                (held_ ? ", mas " + *held_ + " foi escolhida" : ""));
     if (!held_) {
-        (void)host_->setAppearance(std::string(desktop::appearanceName(appearance)));
+        (void)host_->setAppearance(std::string(::desktop::appearanceName(appearance)));
     }
 }
 
@@ -263,7 +263,7 @@ void HostService::call(const std::string& method, GVariant* parameters,
     } else if (method == "SetAppearance") {
         // The host's own setting: it shows only where the desktop has no preference.
         std::string name = text(parameters, 0);
-        auto appearance = desktop::appearanceNamed(name);
+        auto appearance = ::desktop::appearanceNamed(name);
         if (!appearance) {
             returnError(invocation, HostError{"InvalidArgument", "aparência desconhecida: " + name +
                                                                      " (light ou dark)"});

@@ -52,7 +52,7 @@ class HostService {
 
     void call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
     void followDesktop();
-    void drawIn(desktop::Appearance appearance, desktop::AppearanceSource source);
+    void drawIn(::desktop::Appearance appearance, ::desktop::AppearanceSource source);
     void emit(const char* signal, GVariant* parameters);
     void pictureAtScale(const std::string& sender, GVariant* parameters,
                         GDBusMethodInvocation* invocation);
@@ -61,8 +61,8 @@ class HostService {
     HostLog& log_;
     GMainLoop* loop_;
     std::unique_ptr<WidgetHost> host_;
-    desktop::Appearance ownAppearance_;
-    std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
+    ::desktop::Appearance ownAppearance_;
+    std::unique_ptr<::desktop::DesktopAppearance> desktopAppearance_;
     std::optional<std::string> held_;
     GDBusNodeInfo* introspection_ = nullptr;
     GDBusConnection* connection_ = nullptr;
