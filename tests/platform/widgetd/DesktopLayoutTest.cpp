@@ -48,6 +48,9 @@ TEST(DesktopLayout, PositionsFollowTheirMonitorAndFallBackToThePrimary) {
     EXPECT_EQ(stored, (DesktopPosition{"HDMI-1", 0.25, 0.25}));
     EXPECT_EQ(monitorFor(onSecond, monitors), &monitors[1]);
 
+    // Named rather than braced in the table: GCC 12 at -O3 takes a braced position's string
+    // for one that may be used uninitialised.
+    const DesktopPosition farCorner{"eDP-1", 1, 1};
     struct Case {
         const char* what;
         DesktopPosition position;
@@ -60,9 +63,7 @@ TEST(DesktopLayout, PositionsFollowTheirMonitorAndFallBackToThePrimary) {
               stored,
               {monitors[0]},
               Box{480, 270, small, small}},
-             {"kept wholly on the monitor",
-              {"eDP-1", 1, 1},
-              monitors,
+             {"kept wholly on the monitor", farCorner, monitors,
               Box{1920 - small, 1080 - small, small, small}},
              {"no monitor at all", stored, {}, std::nullopt},
          }) {
