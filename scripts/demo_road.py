@@ -25,7 +25,9 @@ import tempfile
 import time
 from pathlib import Path
 
-# The same throw-away session bus the tests start.
+# The same throw-away session bus the tests start, imported without leaving compiled files
+# in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "support"))
 from private_bus import PrivateBus  # noqa: E402
 
