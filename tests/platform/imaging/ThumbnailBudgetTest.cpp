@@ -79,6 +79,14 @@ TEST(ThumbnailBudget, APngWhoseChunksRunPastItsEndIsAbsent) {
                                     360));
 }
 
+// An AVIF whose picture has no data is no picture. Its decoder keeps a little of the nothing it
+// was given, which the sanitized builds set aside as the library's own.
+TEST(ThumbnailBudget, AnAvifWithoutPictureDataIsAbsent) {
+    EXPECT_FALSE(imaging::thumbnail(std::filesystem::path(TAVRINEL_SOURCE_DIR) /
+                                        "tests/platform/imaging/fixtures/empty-extent.avif",
+                                    360));
+}
+
 // The text is never inflated; the picture it comes with is shown.
 TEST(ThumbnailBudget, PngTextChunksAreSkippedAndThePictureKept) {
     testsupport::TemporaryAppGroup folder;
