@@ -344,7 +344,9 @@ class Rounds(unittest.TestCase):
                 self.assertEqual(sorted(self.timelines_asked()[asked:]), reloaded)
 
     def test_work_asked_for_during_a_round_follows_it(self):
-        self.session.start(extension=FAKE)
+        # Time enough for the held answer: a request that timed out would be retried at a
+        # timed wake of its own.
+        self.session.start(extension=FAKE, options=["--request-timeout", "10", *FAST[2:]])
         self.place_each_kind()
         asked = len(self.timelines_asked())
         rounds = len(self.session.rounds())
@@ -359,6 +361,8 @@ class Rounds(unittest.TestCase):
                    "the reload asked during the round")
         self.session.wait_for_rounds(rounds + 2)
         self.assertEqual(self.timelines_asked()[asked:], ["k", "k2"])
+        for line in self.session.rounds()[rounds:]:
+            self.assertIn(" 0 falha(s)", line)
 
     def test_the_idle_extension_ends_on_its_closed_input(self):
         statuses = self.session.home / "statuses"
