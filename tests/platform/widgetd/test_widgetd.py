@@ -638,9 +638,10 @@ class PageAccess(unittest.TestCase):
 
     def near_misses(self):
         token = self.token
-        other = ("1" if token[-1] == "0" else "0")
-        return [token[:-1], token + "0", token[:1], token[:-1] + other, token.upper(),
-                "", token + token]
+        other = "1" if token[-1] == "0" else "0"
+        misses = [token[:-1], token + "0", token[:1], token[:-1] + other, token.upper(), "",
+                  token + token]
+        return [given for given in misses if given != token]
 
     def test_the_token_opens_only_when_whole(self):
         # By query, the token is traded for a cookie (303); by cookie, the page itself comes.
@@ -651,9 +652,8 @@ class PageAccess(unittest.TestCase):
                  ("/", {"Cookie": f"xwidgetd_token={self.token}"}, 403),
                  (f"/?tokens={self.token}", {}, 403)]
         for given in self.near_misses():
-            if given != self.token:
-                cases += [(f"/?token={given}", {}, 403),
-                          ("/", {"Cookie": f"widgetd_token={given}"}, 403)]
+            cases += [(f"/?token={given}", {}, 403),
+                      ("/", {"Cookie": f"widgetd_token={given}"}, 403)]
         for target, headers, status in cases:
             with self.subTest(target=target, headers=headers):
                 self.assertEqual(self.ask("GET", target, headers), status)
