@@ -71,5 +71,44 @@ TEST(DesktopLayout, PositionsFollowTheirMonitorAndFallBackToThePrimary) {
     }
 }
 
+// A window is kept wholly on its monitor where it fits; where it does not, its top-left corner
+// stays on the monitor instead of leaving it by the left or the top, out of reach.
+TEST(DesktopLayout, PlacedWidgetsStayOnTheirMonitorWhateverTheirSizeAndOrigin) {
+    // A monitor left of and above the primary: every coordinate on it is negative.
+    const Monitor left{"DP-2", {-1920, -200, 1920, 1080}, {-1920, -200, 1920, 1080}, false};
+    const Monitor primary{"eDP-1", {0, 0, 1280, 800}, {0, 0, 1280, 800}, true};
+    const std::vector<Monitor> monitors{left, primary};
+    const int huge = 2000;  // wider and taller than the primary
+    struct Case {
+        const char* what;
+        double x, y;
+        const char* monitor;
+        int width, height;
+        Box expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"larger than its monitor, from the middle", 0.5, 0.5, "eDP-1", huge, huge,
+              Box{0, 0, huge, huge}},
+             {"larger than its monitor, from the far corner", 1, 1, "eDP-1", huge, huge,
+              Box{0, 0, huge, huge}},
+             {"wider only: pinned left, kept inside vertically", 1, 1, "eDP-1", huge, small,
+              Box{0, 800 - small, huge, small}},
+             {"taller only: pinned top, kept inside horizontally", 1, 1, "eDP-1", small, huge,
+              Box{1280 - small, 0, small, huge}},
+             {"negative origin, near corner", 0, 0, "DP-2", small, small,
+              Box{-1920, -200, small, small}},
+             {"negative origin, middle", 0.5, 0.5, "DP-2", small, small,
+              Box{-960, 340, small, small}},
+             {"negative origin, far corner", 1, 1, "DP-2", small, small,
+              Box{-small, 880 - small, small, small}},
+             {"negative origin and larger than it", 0.75, 0.75, "DP-2", 2400, 1200,
+              Box{-1920, -200, 2400, 1200}},
+         }) {
+        EXPECT_EQ(placeAt(DesktopPosition{c.monitor, c.x, c.y}, c.width, c.height, monitors),
+                  c.expected)
+            << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace widgetd::desktop

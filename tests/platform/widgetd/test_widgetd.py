@@ -5,6 +5,7 @@ BUNDLE_SERVICES (the bundle's D-Bus service folder), LSAN_SUPPRESSIONS. Time lim
 through widgetd's own options, so that a hung extension costs the tests about a second."""
 
 import ast
+import http.client
 import json
 import os
 import signal
@@ -295,6 +296,91 @@ class Reloads(unittest.TestCase):
                          str(self.session.picture(self.notes[0], 3)))
 
 
+class Rounds(unittest.TestCase):
+    """The fake extension, whose kinds share prefixes and whose answers can be held back."""
+
+    KINDS = ["k", "k2", "xk"]
+
+    def setUp(self):
+        self.session = Session(self)
+        self.script = self.session.home / "script.json"
+        self.requests = self.session.home / "requests.log"
+        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(self.script),
+                                        FAKE_EXTENSION_LOG=str(self.requests))
+        self.write_script()
+
+    def write_script(self, delays=None):
+        # An hour until the timelines ask to be renewed: no timed wake comes during a test.
+        self.script.write_text(json.dumps({
+            "configurations": [{"kind": kind, "supportedFamilies": ["systemSmall"]}
+                               for kind in self.KINDS],
+            "timelines": {kind: {"offsets": [0], "policy": {"afterOffset": 3600}}
+                          for kind in self.KINDS},
+            "links": {"size": [170, 170], "widgetURL": None, "links": []},
+            "delays": delays or {}}))
+
+    def timelines_asked(self):
+        lines = self.requests.read_text().splitlines() if self.requests.exists() else []
+        return [request["kind"] for request in map(json.loads, lines)
+                if request["command"] == "timeline"]
+
+    def place_each_kind(self):
+        widgets = [self.session.place(kind, "small") for kind in self.KINDS]
+        wait_until(lambda: all(self.session.inode(w) for w in widgets), "every picture")
+        self.session.settle()
+
+    def test_a_reload_names_one_kind_exactly(self):
+        self.session.start(extension=FAKE)
+        self.place_each_kind()
+        for kind, reloaded in [("k", ["k"]), ("k2", ["k2"]), ("xk", ["xk"]),
+                               ("x", []), ("k22", []), ("K", []), ("k ", [])]:
+            with self.subTest(kind=kind):
+                asked = len(self.timelines_asked())
+                rounds = len(self.session.rounds())
+                self.session.run("reload", kind)
+                if reloaded:
+                    self.session.wait_for_rounds(rounds + 1)
+                self.session.settle()
+                self.assertEqual(sorted(self.timelines_asked()[asked:]), reloaded)
+
+    def test_work_asked_for_during_a_round_follows_it(self):
+        # Time enough for the held answer: a request that timed out would be retried at a
+        # timed wake of its own.
+        self.session.start(extension=FAKE, options=["--request-timeout", "10", *FAST[2:]])
+        self.place_each_kind()
+        asked = len(self.timelines_asked())
+        rounds = len(self.session.rounds())
+        self.write_script(delays={"timeline": 3})
+        self.session.run("reload", "k")
+        wait_until(lambda: len(self.timelines_asked()) > asked, "the round's timeline request")
+        # The extension is holding its answer back: this reload comes during the round.
+        self.write_script()
+        self.session.run("reload", "k2")
+        self.assertEqual(len(self.session.rounds()), rounds, "the round ended too soon")
+        wait_until(lambda: len(self.timelines_asked()) > asked + 1,
+                   "the reload asked during the round")
+        self.session.wait_for_rounds(rounds + 2)
+        self.assertEqual(self.timelines_asked()[asked:], ["k", "k2"])
+        for line in self.session.rounds()[rounds:]:
+            self.assertIn(" 0 falha(s)", line)
+
+    def test_the_idle_extension_ends_on_its_closed_input(self):
+        statuses = self.session.home / "statuses"
+        stub = self.session.home / "stub-extension"
+        # Not exec'd: the shell outlives the extension to write down how it ended.
+        stub.write_text(f"#!/bin/sh\n'{FAKE}' \"$@\"\necho $? >> '{statuses}'\n")
+        stub.chmod(0o755)
+        self.session.start(extension=str(stub))
+        widget = self.session.place("k", "small")
+        wait_until(lambda: self.session.inode(widget), "the picture")
+        wait_until(lambda: statuses.exists() and statuses.read_text(), "the idle extension's end")
+        self.assertEqual(statuses.read_text().split(), ["0"])
+        # A later round starts it again, and it ends the same way.
+        self.session.run("reload", "k")
+        wait_until(lambda: len(statuses.read_text().split()) == 2, "the second end")
+        self.assertEqual(statuses.read_text().split(), ["0", "0"])
+
+
 def png_size(path):
     header = Path(path).read_bytes()[:24]
     return struct.unpack(">II", header[16:24])
@@ -522,6 +608,87 @@ class Clicks(unittest.TestCase):
             if entry["id"] == widget and entry["picture"]:
                 return self.session.links(widget)
         return None
+
+
+class PageAccess(unittest.TestCase):
+    """The page's locks against near misses, request by request: the token by query and by
+    cookie, the Host, and the Origin of a POST. No browser: the headers are ours to choose."""
+
+    def setUp(self):
+        self.session = Session(self)
+        runtime = self.session.home / "run"
+        runtime.mkdir(mode=0o700)
+        self.session.environment["XDG_RUNTIME_DIR"] = str(runtime)
+        self.session.start(options=[*FAST, "--http"])
+        address = runtime / "tavrinel" / "widgetd-page.json"
+        found = json.loads(wait_until(lambda: address.exists() and address.read_text(),
+                                      "the page's address"))
+        self.port, self.token = found["port"], found["token"]
+        self.host = f"127.0.0.1:{self.port}"
+        self.origin = f"http://{self.host}"
+
+    def ask(self, method, target, headers):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT_SECONDS)
+        self.addCleanup(connection.close)
+        connection.request(method, target, body=b"x=1" if method == "POST" else None,
+                           headers={"Host": self.host, **headers})
+        response = connection.getresponse()
+        response.read()
+        return response.status
+
+    def near_misses(self):
+        token = self.token
+        other = "1" if token[-1] == "0" else "0"
+        misses = [token[:-1], token + "0", token[:1], token[:-1] + other, token.upper(), "",
+                  token + token]
+        return [given for given in misses if given != token]
+
+    def test_the_token_opens_only_when_whole(self):
+        # By query, the token is traded for a cookie (303); by cookie, the page itself comes.
+        cases = [(f"/?token={self.token}", {}, 303),
+                 ("/", {"Cookie": f"widgetd_token={self.token}"}, 200),
+                 ("/", {"Cookie": f"a=1; widgetd_token={self.token}; b=2"}, 200),
+                 ("/", {"Cookie": f"widgetd_tokens={self.token}"}, 403),
+                 ("/", {"Cookie": f"xwidgetd_token={self.token}"}, 403),
+                 (f"/?tokens={self.token}", {}, 403)]
+        for given in self.near_misses():
+            cases += [(f"/?token={given}", {}, 403),
+                      ("/", {"Cookie": f"widgetd_token={given}"}, 403)]
+        for target, headers, status in cases:
+            with self.subTest(target=target, headers=headers):
+                self.assertEqual(self.ask("GET", target, headers), status)
+
+    def test_a_post_comes_from_the_page_itself_or_not_at_all(self):
+        cookie = {"Cookie": f"widgetd_token={self.token}"}
+        port = str(self.port)
+        # Admitted, a POST to no route is answered 404; refused, 403.
+        cases = [(self.origin, cookie, 404)]
+        for origin in [f"http://127.0.0.1:{port}0", f"http://127.0.0.1:{port[:-1]}",
+                       f"http://127.0.0.1:{int(port) % 65535 + 1}", f"{self.origin}/",
+                       f"{self.origin}.evil.example", f"http://127.0.0.10:{port}",
+                       f"http://127.0.0.1.nip.io:{port}", f"http://localhost:{port}",
+                       f"https://127.0.0.1:{port}", "http://127.0.0.1", "null", ""]:
+            cases.append((origin, cookie, 403))
+        for given in self.near_misses():
+            cases.append((self.origin, {"Cookie": f"widgetd_token={given}"}, 403))
+        for origin, headers, status in cases:
+            with self.subTest(origin=origin, headers=headers):
+                self.assertEqual(self.ask("POST", "/nowhere", {**headers, "Origin": origin}),
+                                 status)
+        # The token in the address does not stand in for the cookie on a POST.
+        self.assertEqual(self.ask("POST", f"/nowhere?token={self.token}", {"Origin": self.origin}),
+                         403)
+
+    def test_the_host_is_this_address_exactly(self):
+        cookie = {"Cookie": f"widgetd_token={self.token}"}
+        # A Host with a port past 65535 is turned away by the HTTP library itself (400).
+        for host, served in [(self.host, True), (f"{self.host}0", False),
+                             (f"127.0.0.1:{str(self.port)[:-1]}", False),
+                             (f"127.0.0.10:{self.port}", False), (f"localhost:{self.port}", False),
+                             ("127.0.0.1", False)]:
+            with self.subTest(host=host):
+                status = self.ask("GET", "/", {**cookie, "Host": host})
+                self.assertIn(status, (200,) if served else (400, 403))
 
 
 class Timelines(unittest.TestCase):
