@@ -587,6 +587,8 @@ void WidgetHost::finishRound() {
     RoundOutcome outcome = std::move(roundOutcome_);
     roundOutcome_ = {};
     apply(outcome);
+    // Scales wanted while the round ran (a front end connecting) were not drawn by it.
+    askForMissingScales();
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }

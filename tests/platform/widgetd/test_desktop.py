@@ -628,22 +628,6 @@ class Layout(DesktopTest):
         self.assertNotEqual(stored[1]["position"], stored[0]["position"])
 
 
-class Monitors(DesktopTest):
-    SCREENS = [(1024, 768), (800, 600)]
-
-    def test_new_widgets_go_to_the_monitor_under_the_pointer_and_stay_on_it(self):
-        self.start(screens=self.SCREENS)
-        self.x.run("xdotool", "mousemove", "--sync", "1300", "300")
-        second = self.session.place("tavrinel.slot.1", "small")
-        self.x.run("xdotool", "mousemove", "--sync", "100", "100")
-        first = self.session.place("tavrinel.slot.1", "medium")
-        boxes = self.boxes([second, first])
-        screens = [(0, 0, 1024, 768), (1024, 0, 800, 600)]
-        self.assert_apart_and_on_screen(boxes, screens)
-        self.assertEqual(boxes[0], (1024 + 800 - 24 - 170, 24, 170, 170))
-        self.assertEqual(boxes[1], (1024 - 24 - 364, 24, 364, 170))
-
-
 class Sway:
     """A headless sway (wlroots) of the test's own; as root, run as nobody, which it requires."""
 

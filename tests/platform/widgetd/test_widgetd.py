@@ -275,6 +275,26 @@ class FrontEndClient:
     def configurations(self):
         return self.call("GetCurrentConfigurations", reply="(aa{sv})")[0]
 
+    def serve_pointer(self, monitor):
+        """Answers the host's question of which monitor is under the pointer."""
+        node = Gio.DBusNodeInfo.new_for_xml(
+            '<node><interface name="app.tavrinel.WidgetFront1"><method name="GetPointerMonitor">'
+            '<arg type="s" direction="out"/></method></interface></node>')
+
+        def on_call(connection, sender, path, interface, method, parameters, invocation):
+            invocation.return_value(GLib.Variant("(s)", (monitor,)))
+        self.connection.register_object("/app/tavrinel/WidgetFront1", node.interfaces[0],
+                                        on_call, None, None)
+
+    def place(self, session, kind, family):
+        """`widgetd place`, answering the host's calls meanwhile."""
+        process = subprocess.Popen([WIDGETD, "place", kind, family], env=session.environment,
+                                   stdout=subprocess.PIPE, text=True)
+        while process.poll() is None:
+            GLib.MainContext.default().iteration(False)
+            time.sleep(0.01)
+        return process.stdout.read().strip()
+
 
 def monitor_entry(name, geometry, workarea=None, primary=False):
     entry = {"name": GLib.Variant("s", name), "geometry": GLib.Variant("(iiii)", geometry),
@@ -379,6 +399,25 @@ class Front(unittest.TestCase):
         self.front.connection.close_sync(None)
         wait_until(lambda: self.session.run("place", "tavrinel.slot.1", "small",
                                             check=False).returncode == 0, "a place accepted")
+
+    def test_new_widgets_go_to_the_monitor_under_the_pointer(self):
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True),
+                          ("HDMI-1", (1600, 0, 1280, 800)))
+        self.front.serve_pointer("HDMI-1")
+        widget = self.front.place(self.session, "tavrinel.slot.1", "small")
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["x"], entry["y"]),
+                         ("HDMI-1", (1280 - 24 - 170) / 1280, 24 / 800))
+        # Its monitor unplugged: room lent on the primary, below its panel; plugged again: back.
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True))
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["y"]), ("DP-1", 32 / 1000))
+        saved = json.loads(self.session.placements.read_text())["widgets"][0]["position"]
+        self.assertEqual(saved["monitor"], "HDMI-1")
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True),
+                          ("HDMI-1", (1600, 0, 1280, 800)))
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["y"]), ("HDMI-1", 24 / 800))
 
     def test_quit_ends_the_host_and_keeps_what_it_had(self):
         widget = self.session.place("tavrinel.slot.1", "small")
