@@ -702,9 +702,10 @@ class Wayland(unittest.TestCase):
 @unittest.skipUnless(shutil.which("sway") and shutil.which("swaymsg"),
                      "no Wayland compositor that adds outputs headless here (sway)")
 class Hotplug(unittest.TestCase):
-    def test_widgets_of_an_output_that_goes_away_are_lent_room_and_come_back(self):
+    def test_a_widget_lent_room_returns_to_its_output_when_the_output_is_plugged(self):
+        # sway 1.7 adds headless outputs at run time but keeps a disabled one's wl_output: an
+        # output going away is tested against the host (test_widgetd's Front) and the layout.
         sway = Sway(self)
-        sway.message("create_output")
         session = Session(self)
         own_runtime = session.home / "runtime"
         own_runtime.mkdir(mode=0o700)
@@ -713,26 +714,22 @@ class Hotplug(unittest.TestCase):
         with front_end_ready(session):
             session.start(options=[*FAST, "--desktop"])
         front = FrontEndClient(self, session)
-        # Wayland keeps outputs' connector names from GTK 3: the front end names them by model.
-        names = wait_until(lambda: (lambda monitors: len(monitors) == 2 and monitors)(
-            [line for line in session.log().splitlines() if "monitores de" in line][-1]
-            .split(": ", 1)[1].split(", ")), "two outputs")
-        second = names[1].split()[0]
         stay = session.place("tavrinel.slot.1", "medium")
         away = session.place("tavrinel.slot.1", "small")
-        front.call("SetPosition", "(ssdd)", away, second, 0.5, 0.5)
 
         def where():
             return {c["id"]: (c.get("monitor"), c.get("x"), c.get("y"))
                     for c in front.configurations()}
-        wait_until(lambda: where()[away] == (second, 0.5, 0.5), "the widget on the second output")
-        sway.message("output", "HEADLESS-2", "disable")
-        lent = wait_until(lambda: where()[away][0] != second and where(), "room lent")
-        self.assertEqual(lent[away][0], lent[stay][0])
-        stored = json.loads(session.placements.read_text())["widgets"][1]["position"]
-        self.assertEqual(stored, {"monitor": second, "x": 0.5, "y": 0.5})
-        sway.message("output", "HEADLESS-2", "enable")
-        wait_until(lambda: where()[away] == (second, 0.5, 0.5), "back at its stored place")
+        # Stored on an output that is not there: room lent on the one that is.
+        first = wait_until(lambda: where()[stay][0], "the first output")
+        front.call("SetPosition", "(ssdd)", away, "headless-1", 0.5, 0.5)
+        self.assertEqual(where()[away][0], first)
+        with front_end_ready(session):
+            sway.message("create_output")
+        # Wayland keeps outputs' connector names from GTK 3: the front end names them by
+        # model, and by order where two share one.
+        wait_until(lambda: where()[away] == ("headless-1", 0.5, 0.5), "back on its own output")
+        self.assertEqual(where()[stay][0], first)
 
 
 ACCESSIBILITY_PROBE = """
