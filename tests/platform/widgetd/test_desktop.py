@@ -494,7 +494,9 @@ class FrontEnd(DesktopTest):
 
     def setUp(self):
         self.x = XServer(self)
-        self.session = Session(self, service_dirs=[os.environ["BUNDLE_SERVICES"]])
+
+    def open_session(self, services):
+        self.session = Session(self, service_dirs=[services])
         self.session.environment.update(self.x.environment)
         # The host the bus started ends with the bus; the front end is ended by its id.
         self.addCleanup(self.end_host)
@@ -503,11 +505,22 @@ class FrontEnd(DesktopTest):
         if self.session.bus.has_owner("app.tavrinel.WidgetHost1"):
             self.session.run("quit", check=False)
 
-    def autostart_command(self):
+    def install(self):
+        """The build tree installed into a throw-away prefix, as a user would."""
+        prefix = self.session_folder() / "prefix"
+        environment = {key: value for key, value in os.environ.items() if key != "DESTDIR"}
+        subprocess.run([os.environ["CMAKE"], "--install", os.environ["BUILD_DIR"], "--prefix",
+                        str(prefix)], env=environment, check=True, capture_output=True)
+        return prefix
+
+    def session_folder(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        return Path(folder.name)
+
+    def autostart_command(self, entry):
         """The entry's Exec line read as a session reads it: the key file's escapes, then the
         quoted arguments."""
-        entry = (Path(os.environ["BUNDLE_RESOURCES"]) / "autostart"
-                 / "app.tavrinel.WidgetDesktop.desktop")
         values = dict(line.split("=", 1) for line in entry.read_text().splitlines()
                       if "=" in line)
         self.assertTrue(os.access(values["TryExec"], os.X_OK), values["TryExec"])
@@ -521,14 +534,24 @@ class FrontEnd(DesktopTest):
             self.addCleanup(XServer.stop, front)
         return front
 
-    def test_the_autostart_entry_shows_widgets_placed_before_and_after_it_started(self):
-        command = self.autostart_command()
-        self.assertEqual(command[1:], ["desktop"])
-        # Placed before any front end: this starts the bundle's headless host.
-        before = self.session.place("tavrinel.slot.1", "small")
+    def test_the_installed_autostart_entry_shows_widgets_placed_before_and_after_it(self):
+        prefix = self.install()
+        self.open_session(prefix / "share/dbus-1/services")
+        command = self.autostart_command(prefix / "etc/xdg/autostart"
+                                         / "app.tavrinel.WidgetDesktop.desktop")
+        self.assertEqual(command, [str(prefix / "lib/tavrinel/Tavrinel.app/Contents/Helpers"
+                                       / "widgetd"), "desktop"])
+        widgetd = str(prefix / "bin/widgetd")
+
+        def place(kind, family):
+            return subprocess.run([widgetd, "place", kind, family], env=self.session.environment,
+                                  capture_output=True, text=True, check=True,
+                                  timeout=WAIT_SECONDS).stdout.strip()
+        # Placed before any front end: this starts the installed, headless host.
+        before = place("tavrinel.slot.1", "small")
         front = self.start_front_end(command)
         self.shown(before)
-        after = self.session.place("tavrinel.slot.2", "medium")
+        after = place("tavrinel.slot.2", "medium")
         self.shown(after)
         self.assert_apart_and_on_screen(self.boxes([before, after]))
         # One front end per session, however many are started.
@@ -539,6 +562,7 @@ class FrontEnd(DesktopTest):
         self.assertIsNone(front.poll())
 
     def test_quit_hides_the_windows_and_a_new_place_brings_them_back(self):
+        self.open_session(os.environ["BUNDLE_SERVICES"])
         # No host yet: the front end starts it.
         front = self.start_front_end([WIDGETD, "desktop"])
         first = self.session.place("tavrinel.slot.1", "small")
