@@ -576,6 +576,9 @@ class FrontEnd(DesktopTest):
         self.assertEqual(self.x.geometry(self.shown(first)[0]), box)
         self.shown(second)
         self.assert_apart_and_on_screen(self.boxes([first, second]))
+        # The session ends: its display goes, and the front end with it.
+        XServer.stop(self.x.server)
+        front.wait(WAIT_SECONDS)
 
 
 BIG = (1600, 1000)
