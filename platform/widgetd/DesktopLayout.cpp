@@ -76,14 +76,27 @@ std::optional<Box> familySize(std::string_view family) {
 
 std::optional<Box> firstFreeSpot(const Box& area, int width, int height, std::span<const Box> taken,
                                  const LayoutRules& rules) {
-    std::optional<Box> found;
-    forEachSpot(area, width, height, rules, [&](const Box& candidate) {
-        if (isFree(candidate, taken, rules.gap)) {
-            found = candidate;
+    const int step = std::max(1, rules.grid);
+    const int left = area.x + rules.margin;
+    const int first = area.right() - rules.margin;
+    for (int top = area.y + rules.margin; top + height <= area.bottom() - rules.margin;
+         top += step) {
+        for (int right = first; right - width >= left;) {
+            const Box candidate{right - width, top, width, height};
+            auto blocker = std::find_if(taken.begin(), taken.end(), [&](const Box& box) {
+                return inflated(box, rules.gap).intersects(candidate);
+            });
+            if (blocker == taken.end()) {
+                return candidate;
+            }
+            // Every spot further left whose right edge still reaches into the blocker is
+            // blocked by it too: go on from the first grid line clear of it.
+            const int limit = inflated(*blocker, rules.gap).x;
+            const int steps = (first - limit + step - 1) / step;
+            right = std::min(right - step, first - steps * step);
         }
-        return found.has_value();
-    });
-    return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<Box> nearestFreeSpot(const Box& area, const Box& wanted, std::span<const Box> taken,

@@ -2,6 +2,7 @@
 
 #include "platform/widgetd/HostInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace widgetd {
@@ -399,8 +400,11 @@ void HostService::place(GVariant* parameters, GDBusMethodInvocation* invocation)
         return;
     }
     askPointer([this, kind, family, invocation, answerPlace](std::string pointer) {
-        if (auto size = familySize(family)) {
-            // Refused before the extension is asked when even an empty spot is missing.
+        auto offered = host_->offeredFamilies(kind);
+        auto size = familySize(family);
+        if (size && std::find(offered.begin(), offered.end(), family) != offered.end()) {
+            // Refused before the extension is asked when even an empty spot is missing; a
+            // kind or size not offered is refused as such, by the host.
             auto plan = arrangement_->plan({}, {}, {}, pointer,
                                            LayoutItem{"", size->width, size->height, {}});
             if (!plan.fits("")) {
