@@ -125,6 +125,7 @@ bool DesktopFront::start() {
                 "este compositor Wayland não oferece a camada de fundo (layer-shell, como "
                 "no GNOME): os widgets não aparecem na área de trabalho; veja-os na "
                 "página do host");
+            return true;
         }
     }
     GError* error = nullptr;

@@ -33,6 +33,9 @@ class DesktopFront final : private WindowDelegate {
     // starts the host when none runs; false, with the reason in the log, when there is no
     // display or no bus.
     bool start();
+    // False on a Wayland compositor without a bottom layer (GNOME): nothing can be shown, and
+    // the shell's own front end is the one to report monitors.
+    bool canShow() const { return canShow_; }
 
   private:
     // What the host says of a placed widget.

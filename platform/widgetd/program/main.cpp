@@ -115,7 +115,11 @@ int runDesktop(std::span<const std::string> arguments) {
     {
         widgetd::desktop::DesktopFront front(log, options, loop);
         if (front.start()) {
-            g_main_loop_run(loop);
+            // Where nothing can be shown the front end ends at once, and not as a failure that
+            // a service manager would start again.
+            if (front.canShow()) {
+                g_main_loop_run(loop);
+            }
         } else {
             std::cerr
                 << "widgetd: sem tela ou sem barramento para mostrar os widgets; veja o log\n";
