@@ -394,6 +394,20 @@ class Front(unittest.TestCase):
         name, _ = self.front.refusal("SetFamily", "(ss)", first, "medium")
         self.assertEqual(name, "app.tavrinel.WidgetHost1.Error.NoRoom")
         self.assertEqual(self.session.list()[0]["family"], "small")
+        # A monitor a point too narrow for it: not shown anywhere, and said once. (A widget
+        # that has a place keeps it without margins.)
+        self.front.report(("DP-1", (0, 0, 169, 218), None, True))
+        self.assertNotIn("monitor", self.front.configurations()[0])
+        told = wait_until(lambda: len(notifications.read_text().splitlines()) >= 4 and
+                          [json.loads(line) for line in notifications.read_text().splitlines()],
+                          "the widget without room told")
+        self.assertEqual(told[3]["body"],
+                         "1 widget(s) não cabem na área de trabalho e ficam escondidos até "
+                         "haver espaço")
+        self.front.report(("DP-1", (0, 0, 169, 218), None, True))
+        self.front.report(("DP-1", (0, 0, 170, 218), None, True))
+        self.assertEqual(self.front.configurations()[0]["monitor"], "DP-1")
+        self.assertEqual(len(notifications.read_text().splitlines()), 4)
 
         # The front end leaves: no monitors are known, and placing is free again.
         self.front.connection.close_sync(None)
