@@ -83,8 +83,9 @@ class Install(unittest.TestCase):
         # stays headless, started by the bus.
         unit = (prefix / "share/systemd/user/tavrinel-widgetd-desktop.service").read_text()
         for line in ("PartOf=graphical-session.target", "[Install]",
-                     "WantedBy=graphical-session.target", "BusName=app.tavrinel.WidgetDesktop"):
+                     "WantedBy=graphical-session.target"):
             self.assertIn(line, unit.splitlines())
+        self.assertRegex(unit, r'ExecStart=".*widgetd" desktop\n')
         host_unit = (prefix / "share/systemd/user/tavrinel-widgetd.service").read_text()
         self.assertRegex(host_unit, r'ExecStart=".*widgetd" serve\n')
 
