@@ -22,7 +22,7 @@ namespace {
 constexpr char usageText[] =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
+    "                   [--desktop [--desktop-layer desktop|below]] [--http] [--verbose]\n"
     "     widgetd open [--browser]\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
@@ -95,6 +95,8 @@ std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& servi
 int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
+    // Each round's work in the log too, for whoever looks into the host's doings.
+    const bool verbose = std::erase(arguments, std::string("--verbose")) > 0;
     widgetd::HostOptions options;
     widgetd::desktop::DesktopOptions desktopOptions;
     try {
@@ -106,7 +108,8 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     }
     // A dying extension must not take the host with it through a write to its closed input.
     std::signal(SIGPIPE, SIG_IGN);
-    widgetd::HostLog log(widgetd::logPath());
+    widgetd::HostLog log(widgetd::logPath(),
+                         {.verbose = verbose, .journal = widgetd::HostLog::serviceJournal()});
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(SIGINT, &quit, loop);
@@ -145,7 +148,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
                 status = service.failed() || pageFailed ? 1 : 0;
             }
         } catch (const widgetd::PlacementsError& error) {
-            log.write(error.what());
+            log.error(error.what());
             status = 1;
         }
         if (page) {
