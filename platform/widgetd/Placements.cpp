@@ -95,8 +95,10 @@ std::optional<std::vector<Placement>> parsePlacements(std::string_view text) {
 
 std::vector<Placement> PlacementsFile::load(
     const std::function<void(const std::string&)>& notice) const {
+    // A link in the file's place counts as a file: it is set aside, not followed when saving.
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(through_, error)) && !error) {
+    if (std::filesystem::symlink_status(through_, error).type() ==
+        std::filesystem::file_type::not_found) {
         return {};
     }
     if (auto data = foundation::Data::contentsOfFile(through_, maximumFileSize)) {

@@ -1,5 +1,6 @@
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/OwnFolder.h"
+#include "platform/widgetd/Placements.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -91,6 +92,26 @@ TEST_F(HostFiles, APathThroughTheOpenFolderOutlivesASwap) {
     std::ofstream(pathThrough(folder) / "widgets.json") << "{}";
     EXPECT_TRUE(fs::exists(home_ / "moved/widgets.json"));
     EXPECT_TRUE(fs::is_empty(home_ / "elsewhere"));
+}
+
+// A placements file is read up to 1 MiB (a hundred widgets take some 20 KiB); one byte more and
+// it is set aside unread, as any file that cannot be read as placements.
+TEST_F(HostFiles, APlacementsFilePastItsLimitIsSetAsideUnread) {
+    const fs::path file = home_ / "widgets.json";
+    const std::string widgets =
+        R"({"widgets": [{"id": "AB12", "kind": "tavrinel.slot.1", "family": "small"}]})";
+    for (const std::size_t size : {std::size_t{1024 * 1024}, std::size_t{1024 * 1024 + 1}}) {
+        SCOPED_TRACE(size);
+        std::ofstream(file) << widgets << std::string(size - widgets.size(), ' ');
+        ASSERT_EQ(fs::file_size(file), size);
+        std::vector<std::string> notices;
+        auto placements = PlacementsFile(file).load(
+            [&](const std::string& notice) { notices.push_back(notice); });
+        const bool read = size <= 1024 * 1024;
+        EXPECT_EQ(placements.size(), read ? 1u : 0u);
+        EXPECT_EQ(notices.size(), read ? 0u : 1u);
+        EXPECT_EQ(fs::exists(file), read);
+    }
 }
 
 TEST_F(HostFiles, TheLogKeepsWhatAPersonActsOnUnderItsLimit) {

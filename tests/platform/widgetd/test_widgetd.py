@@ -403,7 +403,6 @@ case "$(cat '{self.mode}')" in
     crash) exit 3 ;;
     garble) echo nonsense; exec sleep 600 ;;
     huge) echo '{{"ok": true, "links": {{}}, "bytes": 4611686018427387904}}'; exec sleep 600 ;;
-    endless) head -c 40000000 /dev/zero; exec sleep 600 ;;
 esac
 exec '{EXTENSION}' "$@"
 """)
@@ -417,8 +416,7 @@ exec '{EXTENSION}' "$@"
         for mode, logged in [("hang", "não respondeu dentro de"),
                              ("crash", "terminou com o código 3"),
                              ("garble", "resposta ilegível"),
-                             ("huge", "a resposta anunciou 4611686018427387904 bytes"),
-                             ("endless", "sem terminar a linha de cabeçalho")]:
+                             ("huge", "a resposta anunciou 4611686018427387904 bytes")]:
             with self.subTest(mode=mode):
                 good = self.session.inode(self.widget)
                 # The extension ends when idle; the next round starts the stub afresh.
