@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/widgetd/ExtensionProcess.h"
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/LinkMap.h"
@@ -30,8 +31,11 @@ struct HostOptions {
     std::chrono::milliseconds coalesce{20};     // reloads this close together share a round
     double minimumReloadInterval = 60;          // seconds between timelines of one widget
     RenderSettings rendering;
-    std::filesystem::path placements;  // the placements file
-    std::filesystem::path pictures;    // folder of pictures and link maps
+    // The placements file, and the folder of pictures and link maps. The file's folder and the
+    // last two folders of the pictures' are the host's own: created where missing and never
+    // followed where a link stands in their place.
+    std::filesystem::path placements;
+    std::filesystem::path pictures;
 };
 
 // A request the host refuses: a D-Bus error name below the interface's, and a message.
@@ -68,9 +72,16 @@ class WidgetHost {
     WidgetHost(const WidgetHost&) = delete;
     WidgetHost& operator=(const WidgetHost&) = delete;
 
-    // Reads the placements (throws PlacementsError) and the pictures already drawn, and asks
-    // for every widget's timeline.
+    // Opens the host's folders and reads the placements and the pictures already drawn, and
+    // asks for every widget's timeline. Throws PlacementsError when a folder or the placements
+    // cannot be used safely (a link where a folder should be, an unreadable file that cannot be
+    // set aside).
     void start();
+
+    // Removes what writes of the host cut short left behind (a crash, a kill) in its folders.
+    // Only for the one host that serves: another one starting meanwhile would take the files
+    // it is writing.
+    void removeStaleTemporaries();
 
     const std::vector<Placement>& placements() const { return placements_; }
     // Answers once the kind and family are known to be offered: the new widget's id.
@@ -170,6 +181,11 @@ class WidgetHost {
     HostLog& log_;
     Events events_;
     std::vector<WidgetHostObserver*> observers_;
+    // The host's folders, open; the pictures are written and read through the open folder's own
+    // path, while their public path is what clients are told.
+    foundation::FileDescriptor configFolder_;
+    foundation::FileDescriptor picturesFolder_;
+    std::filesystem::path picturesThrough_;
     PlacementsFile file_;
     ExtensionProcess extension_;
     std::vector<Placement> placements_;

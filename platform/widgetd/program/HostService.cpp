@@ -1,6 +1,7 @@
 #include "platform/widgetd/program/HostService.h"
 
 #include "platform/widgetd/HostInterface.h"
+#include "platform/widgetd/Quoted.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,7 @@ void HostService::onBusAcquired(GDBusConnection* connection, const gchar*, gpoin
                                                               self->introspection_->interfaces[0],
                                                               &vtable, self, nullptr, &error);
     if (!self->registrationId_) {
-        self->log_.write(std::string("não consegui publicar o objeto: ") + error->message);
+        self->log_.error(std::string("não consegui publicar o objeto: ") + error->message);
         g_clear_error(&error);
         self->failed_ = true;
         g_main_loop_quit(self->loop_);
@@ -155,6 +156,8 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
     auto* self = static_cast<HostService*>(data);
     self->owned_ = true;
     self->log_.write(std::string("atendendo em ") + name);
+    // The one host that serves: what an earlier one left half-written is nobody's now.
+    self->host_->removeStaleTemporaries();
     if (self->serving_) {
         self->serving_();
     }
@@ -163,11 +166,11 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
 void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {
     auto* self = static_cast<HostService*>(data);
     if (!connection) {
-        self->log_.write("sem barramento de sessão do D-Bus");
+        self->log_.error("sem barramento de sessão do D-Bus");
     } else if (self->owned_) {
-        self->log_.write(std::string("perdi o nome ") + name);
+        self->log_.error(std::string("perdi o nome ") + name);
     } else {
-        self->log_.write(std::string("outro widgetd já atende em ") + name);
+        self->log_.error(std::string("outro widgetd já atende em ") + name);
     }
     self->failed_ = true;
     g_main_loop_quit(self->loop_);
@@ -202,6 +205,10 @@ void HostService::pictureAtScale(const std::string& sender, GVariant* parameters
     guint32 scale = 0;
     g_variant_get(parameters, "(&su)", &id, &scale);
     const std::string wanter = "bus " + sender;
+    if (!sender.empty() && !clientWatches_.contains(sender)) {
+        log_.write("o cliente " + sender + " conectou-se e pede imagens na escala " +
+                   std::to_string(scale));
+    }
     watchClient(sender);
     host_->pictureAtScale(
         id, static_cast<int>(std::min<guint32>(scale, 1000)), wanter,
@@ -299,8 +306,9 @@ void HostService::call(const std::string& method, GVariant* parameters,
         std::string name = text(parameters, 0);
         auto appearance = ::desktop::appearanceNamed(name);
         if (!appearance) {
-            returnError(invocation, HostError{"InvalidArgument", "aparência desconhecida: " + name +
-                                                                     " (light ou dark)"});
+            returnError(invocation, HostError{"InvalidArgument",
+                                              "aparência desconhecida: " + quotedPrefix(name) +
+                                                  " (light ou dark)"});
             return;
         }
         ownAppearance_ = *appearance;

@@ -23,7 +23,7 @@ namespace {
 constexpr char usageText[] =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
+    "                   [--desktop [--desktop-layer desktop|below]] [--http] [--verbose]\n"
     "     widgetd desktop [--desktop-layer desktop|below]\n"
     "     widgetd quit\n"
     "     widgetd open [--browser]\n"
@@ -170,6 +170,8 @@ class DesktopChild {
 int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
+    // Each round's work in the log too, for whoever looks into the host's doings.
+    const bool verbose = std::erase(arguments, std::string("--verbose")) > 0;
     widgetd::HostOptions options;
     widgetd::desktop::DesktopOptions desktopOptions;
     try {
@@ -181,7 +183,8 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     }
     // A dying extension must not take the host with it through a write to its closed input.
     std::signal(SIGPIPE, SIG_IGN);
-    widgetd::HostLog log(widgetd::logPath());
+    widgetd::HostLog log(widgetd::logPath(),
+                         {.verbose = verbose, .journal = widgetd::HostLog::serviceJournal()});
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(SIGINT, &quit, loop);
@@ -216,7 +219,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
             g_main_loop_run(loop);
             status = service.failed() || pageFailed || desktopFailed ? 1 : 0;
         } catch (const widgetd::PlacementsError& error) {
-            log.write(error.what());
+            log.error(error.what());
             status = 1;
         }
         if (page) {

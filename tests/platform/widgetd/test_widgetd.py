@@ -28,8 +28,8 @@ FAKE = str(HERE / "fake_extension.py")
 GROUP = "7KQ2T4VRNL.app.tavrinel"
 WAIT_SECONDS = 20
 REQUEST_TIMEOUT = 1.0
-FAST = ["--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3", "--coalesce", "0.2",
-        "--min-reload", "0.5"]
+FAST = ["--verbose", "--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3",
+        "--coalesce", "0.2", "--min-reload", "0.5"]
 
 INDEX = {"plugins": [
     {"id": "notas", "slot": 1, "name": "Notas", "icon": "N", "accent": "#2747c8"},
@@ -696,6 +696,7 @@ case "$(cat '{self.mode}')" in
     hang) exec sleep 600 ;;
     crash) exit 3 ;;
     garble) echo nonsense; exec sleep 600 ;;
+    huge) echo '{{"ok": true, "links": {{}}, "bytes": 4611686018427387904}}'; exec sleep 600 ;;
 esac
 exec '{EXTENSION}' "$@"
 """)
@@ -708,7 +709,8 @@ exec '{EXTENSION}' "$@"
     def test_a_failing_extension_is_replaced_and_the_last_picture_kept(self):
         for mode, logged in [("hang", "não respondeu dentro de"),
                              ("crash", "terminou com o código 3"),
-                             ("garble", "resposta ilegível")]:
+                             ("garble", "resposta ilegível"),
+                             ("huge", "a resposta anunciou 4611686018427387904 bytes")]:
             with self.subTest(mode=mode):
                 good = self.session.inode(self.widget)
                 # The extension ends when idle; the next round starts the stub afresh.
