@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace widgetd {
 namespace {
@@ -346,6 +347,16 @@ void WidgetHost::invalidateConfigurations() {
     requestRound();
 }
 
+void WidgetHost::whenGalleryKnown(std::function<void()> ready) {
+    if (configurations_) {
+        ready();
+        return;
+    }
+    pendingGallery_.push_back(std::move(ready));
+    configurationsWanted_ = true;
+    requestRound();
+}
+
 std::variant<std::string, HostError> WidgetHost::click(const std::string& id, double x, double y) {
     const Widget* widget = find(id);
     if (!widget) {
@@ -443,6 +454,10 @@ std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance
             widget.needsDrawing = true;
         }
         requestRound();
+        // The gallery's previews are drawn in the widgets' appearance.
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
+        }
     }
     return std::nullopt;
 }
@@ -579,6 +594,11 @@ void WidgetHost::finishRound() {
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }
+    if (!pendingGallery_.empty() && !configurationsWanted_) {
+        for (auto& ready : std::exchange(pendingGallery_, {})) {
+            ready();
+        }
+    }
     answerPictures();
     scheduleIdleExit();
     rearmWake();
@@ -592,6 +612,9 @@ void WidgetHost::apply(RoundOutcome& outcome) {
     int failed = 0;
     if (outcome.configurations) {
         configurations_ = std::move(outcome.configurations);
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
+        }
     } else if (!outcome.configurationsFailure.empty()) {
         log_.write("não obtive as configurações: " + outcome.configurationsFailure);
     }

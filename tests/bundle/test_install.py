@@ -26,6 +26,7 @@ NAMING = {
     "share/dbus-1/services/app.tavrinel.Tavrinel.service": [LAUNCHER],
     "share/systemd/user/tavrinel-widgetd.service": [WIDGETD],
     "share/applications/app.tavrinel.Tavrinel.desktop": [LAUNCHER],
+    "share/applications/app.tavrinel.WidgetGallery.desktop": [WIDGETD],
     str(BUNDLE / "Resources/dbus-1/services/app.tavrinel.WidgetHost1.service"): [WIDGETD],
     str(BUNDLE / "Resources/systemd/user/tavrinel-widgetd.service"): [WIDGETD],
 }
@@ -72,10 +73,11 @@ class Install(unittest.TestCase):
         prefix = self.folder / "prefix"
         install(prefix)
         self.assert_installed(prefix, prefix)
-        result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"],
-                                 str(prefix / "share/applications" / f"{APP_ID}.desktop")],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for desktop_file in (f"{APP_ID}.desktop", "app.tavrinel.WidgetGallery.desktop"):
+            result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"],
+                                     str(prefix / "share/applications" / desktop_file)],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
         home = self.folder / "home"
         home.mkdir()

@@ -39,6 +39,20 @@ void onMenuChoice(GtkMenuItem* item, gpointer data) {
     }
 }
 
+// The gallery is a program of its own, one per session: starting it again shows the open one.
+void openGallery(GtkMenuItem*, gpointer) {
+    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    const gchar* arguments[] = {program ? program : "widgetd", "gallery", nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, const_cast<gchar**>(arguments), nullptr,
+                       program ? G_SPAWN_DEFAULT : G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                       &error)) {
+        g_warning("não consegui abrir a galeria: %s", error->message);
+        g_clear_error(&error);
+    }
+    g_free(program);
+}
+
 }  // namespace
 
 DesktopFront::DesktopFront(WidgetHost& host, HostLog& log, DesktopOptions options)
@@ -297,6 +311,10 @@ void DesktopFront::windowMenu(const std::string& id, const GdkEvent* event) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     }
     add(gtk_menu_item_new_with_label("Remover widget"), "");
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    GtkWidget* gallery = gtk_menu_item_new_with_label("Adicionar widgets…");
+    g_signal_connect(gallery, "activate", G_CALLBACK(&openGallery), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gallery);
     gtk_widget_show_all(menu);
     // The chosen item is activated after the menu is deactivated: destroy it only later.
     g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {

@@ -1,0 +1,149 @@
+"""The gallery window (`widgetd gallery`) under Xvfb and openbox, seen the way a screen reader
+sees it: through the accessibility bus (AT-SPI), where its search field is typed into and its
+buttons are pressed by name. The host is the real one, on test_widgetd's private bus."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from test_desktop import MISSING, XServer, eventually  # noqa: E402
+from test_widgetd import FAST, WIDGETD, Session, wait_until  # noqa: E402
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# Runs in the system's Python with its GObject bindings: prints the gallery window's controls
+# that are on screen, after doing what its arguments ask ("search TEXT", "press NAME").
+PROBE = """
+import json, sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def walk(node):
+    yield node
+    for index in range(node.get_child_count()):
+        child = node.get_child_at_index(index)
+        if child is not None:
+            yield from walk(child)
+
+def showing(node):
+    return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+action, argument = sys.argv[1], sys.argv[2]
+found = {"buttons": [], "labels": [], "windows": []}
+for node in walk(Atspi.get_desktop(0)):
+    role = node.get_role_name()
+    name = node.get_name() or ""
+    if role == "frame":
+        found["windows"].append(name)
+    if not showing(node):
+        continue
+    if role in ("push button", "toggle button", "radio button"):
+        found["buttons"].append(name)
+        if action == "press" and name == argument:
+            node.get_action_iface().do_action(0)
+    if role == "label":
+        found["labels"].append(node.get_text_iface().get_text(0, -1) if node.get_text_iface() else name)
+    if role == "text" and name == "Buscar widgets" and action == "search":
+        node.get_editable_text_iface().set_text_contents(argument)
+print(json.dumps(found))
+"""
+
+
+@unittest.skipIf(MISSING or not os.path.exists(LAUNCHER),
+                 f"missing {', '.join(MISSING) or LAUNCHER}")
+class Gallery(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer(self)
+        self.session = Session(self)
+        self.session.environment.update(self.x.environment)
+        # The accessibility bus, for this session only; it reads its settings from the system.
+        self.probe_environment = {**os.environ, **self.session.environment,
+                                  "XDG_DATA_DIRS": "/usr/share"}
+        del self.probe_environment["NO_AT_BRIDGE"]
+        launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
+                                    env=self.probe_environment, stderr=subprocess.DEVNULL)
+        self.addCleanup(XServer.stop, launcher)
+        del self.session.environment["NO_AT_BRIDGE"]
+        self.session.start(options=FAST)
+
+    def probe(self, action="list", argument=""):
+        result = subprocess.run(["/usr/bin/python3", "-c", PROBE, action, argument],
+                                env=self.probe_environment, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def offered(self):
+        """The names of the kinds the host's gallery offers in some size, from the bus."""
+        _, answer, _ = self.session.bus.gdbus_call(
+            "app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1",
+            "app.tavrinel.WidgetHost1.GetGallery")
+        names = []
+        for entry in re.findall(r"\{[^{}]*\}", answer):
+            name = re.search(r"'name': <'([^']*)'>", entry).group(1)
+            if "'families': <@as []>" not in entry:
+                names.append(name)
+        return names
+
+    def test_lists_every_kind_narrows_by_search_and_adds_by_name(self):
+        gallery = subprocess.Popen([WIDGETD, "gallery"], env=self.session.environment,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(XServer.stop, gallery)
+        names = self.offered()
+        self.assertIn("Notas", names)
+        self.assertGreater(len(names), 2)
+
+        def listed():
+            found = self.probe()
+            self.assertIn("Widgets", found["windows"])
+            adds = sorted(b for b in found["buttons"] if b.startswith("Adicionar "))
+            self.assertEqual(adds, sorted("Adicionar " + name for name in names))
+            return found
+        found = eventually(listed, "a card per kind on the accessibility bus")
+        # Clima is offered medium and large only: its picker has exactly those.
+        self.assertIn("Clima médio", found["buttons"])
+        self.assertIn("Clima grande", found["buttons"])
+        self.assertNotIn("Clima pequeno", found["buttons"])
+        self.x.run("import", "-window", "root", str(Path(os.environ.get(
+            "GALLERY_SHOTS", self.session.home)) / "gallery-window.png"))
+
+        # Accents and case do not matter; the description counts as much as the name.
+        self.probe("search", "NOTAS")
+
+        def narrowed():
+            adds = [b for b in self.probe()["buttons"] if b.startswith("Adicionar ")]
+            self.assertEqual(adds, ["Adicionar Notas"])
+        eventually(narrowed, "the search narrowing to one kind")
+
+        self.probe("press", "Notas médio")
+        self.probe("press", "Adicionar Notas")
+        placed = wait_until(lambda: self.session.list(), "the placed widget")
+        self.assertEqual([(w["kind"], w["family"]) for w in placed], [("tavrinel.slot.1", "medium")])
+
+        def told():
+            self.assertIn("Notas (médio) foi adicionado à mesa.", self.probe()["labels"])
+        eventually(told, "the gallery saying so")
+
+        # A second start shows the open window instead of a new one.
+        again = subprocess.run([WIDGETD, "gallery"], env=self.session.environment,
+                               capture_output=True, timeout=30)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(self.probe()["windows"].count("Widgets"), 1)
+        self.assertIsNone(gallery.poll())
+
+    def test_without_a_display_it_says_so(self):
+        environment = {k: v for k, v in self.session.environment.items() if k != "DISPLAY"}
+        result = subprocess.run([WIDGETD, "gallery"], env=environment, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("sem tela para mostrar a galeria", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
