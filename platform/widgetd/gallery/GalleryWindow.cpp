@@ -69,7 +69,8 @@ GalleryWindow::GalleryWindow(GtkApplication* application, GalleryClient& client)
 
     GtkWidget* header = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
-    gtk_header_bar_set_title(GTK_HEADER_BAR(header), "Adicionar widgets");
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), "Widgets");
+    gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header), "Adicionar à área de trabalho");
     gtk_window_set_titlebar(GTK_WINDOW(window_), header);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
