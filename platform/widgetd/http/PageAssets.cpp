@@ -248,8 +248,9 @@ img.preview { display: none; border-radius: 22px; box-shadow: var(--shadow); }
 .card:has(input[value="small"]:checked) img.preview[data-family="small"],
 .card:has(input[value="medium"]:checked) img.preview[data-family="medium"],
 .card:has(input[value="large"]:checked) img.preview[data-family="large"] { display: block; }
-.place { display: flex; align-items: center; justify-content: space-between; gap: 12px;
-         margin-top: auto; padding-top: 6px; }
+.place { display: flex; flex-wrap: wrap; align-items: center; justify-content: space-between;
+         gap: 10px; margin-top: auto; padding-top: 6px; }
+.sizes legend { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
 .segment { position: relative; }
 .segment input { position: absolute; opacity: 0; width: 1px; height: 1px; margin: 0; }
 .segment span { display: block; padding: 5px 14px; border: 1px solid var(--line); margin-left: -1px;

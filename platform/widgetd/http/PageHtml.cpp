@@ -139,12 +139,7 @@ std::string previewSource(const std::string& kind, const std::string& family) {
 // The preview of every family the kind is offered in, at the widget's size in CSS pixels;
 // only the chosen one shows (by the page's style, without script).
 std::string previews(const GalleryKind& kind) {
-    int tallest = 0;
-    for (const auto& family : kind.families) {
-        tallest = std::max(tallest, familySize(family)->second);
-    }
-    std::string html =
-        "<div class=\"previews\" style=\"min-height:" + std::to_string(tallest) + "px\">";
+    std::string html = "<div class=\"previews\">";
     for (const auto& family : kind.families) {
         const auto [width, height] = *familySize(family);
         const std::string source = previewSource(kind.kind, family);
@@ -175,24 +170,16 @@ std::string card(const GalleryKind& kind, std::size_t index, const Findings& fin
     std::string html = "<li class=\"card\" data-kind=\"" + escapeHTML(kind.kind) +
                        "\" data-search=\"" +
                        escapeHTML(searchFolded(kind.name) + " " + searchFolded(kind.description)) +
-                       "\"><article aria-labelledby=\"" + heading + "\">";
-    if (kind.families.empty()) {
-        html += "<h2 id=\"" + heading + "\">" + name + "</h2>";
-        if (!kind.description.empty()) {
-            html += "<p class=\"description\">" + escapeHTML(kind.description) + "</p>";
-        }
-        html += "<p class=\"empty\">Não oferecido em nenhum tamanho.</p>";
-    } else {
-        html += previews(kind) + "<h2 id=\"" + heading + "\">" + name + "</h2>";
-        if (!kind.description.empty()) {
-            html += "<p class=\"description\">" + escapeHTML(kind.description) + "</p>";
-        }
-        html +=
-            "<form class=\"place\" method=\"post\" action=\"/place\">"
-            "<input type=\"hidden\" name=\"kind\" value=\"" +
-            escapeHTML(kind.kind) + "\">" + sizePicker(kind) +
-            "<button class=\"add\" aria-label=\"Adicionar " + name + "\">Adicionar</button></form>";
+                       "\"><article aria-labelledby=\"" + heading + "\">" + previews(kind) +
+                       "<h2 id=\"" + heading + "\">" + name + "</h2>";
+    if (!kind.description.empty()) {
+        html += "<p class=\"description\">" + escapeHTML(kind.description) + "</p>";
     }
+    html +=
+        "<form class=\"place\" method=\"post\" action=\"/place\">"
+        "<input type=\"hidden\" name=\"kind\" value=\"" +
+        escapeHTML(kind.kind) + "\">" + sizePicker(kind) +
+        "<button class=\"add\" aria-label=\"Adicionar " + name + "\">Adicionar</button></form>";
     if (auto found = findings.find(kind.kind); found != findings.end() && !found->second.empty()) {
         html += "<div class=\"findings\"><h3>Para autores</h3><ul>";
         for (const auto& finding : found->second) {
@@ -295,7 +282,8 @@ std::string galleryHTML(const std::optional<nlohmann::json>& configurations,
     std::size_t shown = 0;
     std::string cards;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (matchesSearch(kinds[i], query)) {
+        // A kind offered in no size (a slot no plugin holds) cannot be added: not shown.
+        if (!kinds[i].families.empty() && matchesSearch(kinds[i], query)) {
             cards += card(kinds[i], i, findings);
             ++shown;
         }

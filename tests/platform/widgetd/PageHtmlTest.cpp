@@ -44,6 +44,10 @@ const nlohmann::json galleryConfigurations =
                            {{"kind", "b"},
                             {"displayName", "Downloads"},
                             {"description", "Acompanhe o progresso"},
+                            {"supportedFamilies", {"systemMedium"}}},
+                           {{"kind", "c"},
+                            {"displayName", "Vazio"},
+                            {"description", "Nenhum plugin neste lugar"},
                             {"supportedFamilies", nlohmann::json::array()}}});
 
 TEST(PageHtml, TheGalleryOffersEachKindInItsSizesAtTheirRealSize) {
@@ -53,7 +57,9 @@ TEST(PageHtml, TheGalleryOffersEachKindInItsSizesAtTheirRealSize) {
     // with the pictures for each screen scale.
     EXPECT_NE(html.find("value=\"small\" checked><span>Pequeno</span>"), std::string::npos);
     EXPECT_NE(html.find("value=\"large\"><span>Grande</span>"), std::string::npos);
-    EXPECT_EQ(html.find("value=\"medium\""), std::string::npos);
+    const auto a = html.find("data-kind=\"a\"");
+    const std::string cardA = html.substr(a, html.find("data-kind=\"b\"") - a);
+    EXPECT_EQ(cardA.find("value=\"medium\""), std::string::npos);
     EXPECT_NE(html.find("src=\"/snapshot/a/small\" srcset=\"/snapshot/a/small@1x 1x, "
                         "/snapshot/a/small 2x, /snapshot/a/small@3x 3x\" width=\"170\" "
                         "height=\"170\""),
@@ -61,7 +67,8 @@ TEST(PageHtml, TheGalleryOffersEachKindInItsSizesAtTheirRealSize) {
     EXPECT_NE(html.find("width=\"364\" height=\"382\" alt=\"Prévia de Música (grande)\""),
               std::string::npos);
     EXPECT_NE(html.find("aria-label=\"Adicionar Música\">Adicionar</button>"), std::string::npos);
-    EXPECT_NE(html.find("Não oferecido em nenhum tamanho."), std::string::npos);
+    // A kind offered in no size cannot be added, and is not shown.
+    EXPECT_EQ(html.find("Vazio"), std::string::npos);
     // The findings sit in their kind's card, behind the authors' switch.
     const auto finding = html.find("<li>sem linha do tempo</li>");
     EXPECT_GT(finding, html.find("data-kind=\"b\""));

@@ -325,19 +325,23 @@ test('the gallery is a grid of kinds by name, each preview at the widget\'s size
   for (const deviceScaleFactor of [1, 2]) {
     const page = await openGallery({javaScriptEnabled: false, deviceScaleFactor});
     const cards = page.locator('li.card');
+    // The kinds a plugin holds (the other slots are offered in no size).
     const kinds = await cards.evaluateAll((all) => all.map((card) => card.dataset.kind));
-    assert.equal(kinds.length, 8);
+    assert.deepEqual(kinds, ['tavrinel.slot.1', 'tavrinel.slot.2', 'tavrinel.slot.4']);
     const musica = page.locator('li.card[data-kind="tavrinel.slot.4"]');
-    assert.equal(await musica.locator('h2').textContent(), 'Música');
+    assert.equal(await musica.locator('h2').textContent(), 'M Música');
     assert.equal(await page.locator('.findings').first().isVisible(), false);
     // Every card offering a size shows one preview, the first size's, at that size in CSS
     // pixels, drawn for the screen's scale.
     await loaded(page);
     const previews = await shownPreviews(page);
-    assert.ok(previews.length >= 6, JSON.stringify(previews));
+    assert.equal(previews.length, kinds.length);
     for (const preview of previews) {
       assert.deepEqual(preview.box, SIZES[preview.family], JSON.stringify(preview));
-      assert.deepEqual(preview.natural, SIZES[preview.family].map((side) => side * deviceScaleFactor));
+      // The picture drawn for the screen's scale (its natural size is counted in CSS pixels).
+      assert.deepEqual(preview.natural, SIZES[preview.family]);
+      assert.ok(preview.source.endsWith(deviceScaleFactor === 1 ? `/${preview.family}@1x` : `/${preview.family}`),
+        preview.source);
     }
     // The size picker works without script too.
     await musica.getByRole('radio', {name: 'Grande'}).check();
@@ -366,7 +370,7 @@ test('the gallery narrows as one types, and shows the findings to authors on req
   }
   assert.equal(await page.locator('#gallery-count').textContent(), 'Nenhum widget encontrado.');
   await search.fill('');
-  assert.equal((await shown()).length, 8);
+  assert.equal((await shown()).length, 3);
 
   const findings = page.locator('li.card[data-kind="tavrinel.slot.2"] .findings');
   assert.equal(await findings.isVisible(), false);
@@ -398,9 +402,9 @@ test('a widget is added from the gallery and removed from the desktop by keyboar
   await page.keyboard.press('ArrowRight');  // Grande
   const musica = page.locator('li.card[data-kind="tavrinel.slot.4"]');
   assert.equal(await musica.getByRole('radio', {name: 'Grande'}).isChecked(), true);
-  await tabTo('Adicionar Música');
+  await tabTo('Adicionar M Música');
   await page.keyboard.press('Enter');
-  await page.getByText('Música (grande) foi adicionado à mesa.').waitFor();
+  await page.getByText('M Música (grande) foi adicionado à mesa.').waitFor();
   const placed = JSON.parse(widgetd('list'));
   const added = placed.at(-1);
   assert.deepEqual([added.kind, added.family], ['tavrinel.slot.4', 'large']);
@@ -410,10 +414,10 @@ test('a widget is added from the gallery and removed from the desktop by keyboar
   await page.waitForURL(`http://127.0.0.1:${address.port}/`);
   const section = page.locator(`section[data-id="${added.id}"]`);
   await section.locator('img').waitFor();
-  // Named by the kind's name and size, the one placed at first telling itself apart by number.
-  assert.equal(await section.getAttribute('aria-label'), 'Música (grande)');
+  // Named by the kind's display name (its icon, then its name) and size.
+  assert.equal(await section.getAttribute('aria-label'), 'M Música (grande)');
   await page.evaluate(() => { window.samePage = true; });
-  await tabTo('Remover Música (grande)');
+  await tabTo('Remover M Música (grande)');
   await page.keyboard.press('Enter');
   await section.waitFor({state: 'detached'});
   assert.deepEqual(JSON.parse(widgetd('list')).map((widget) => widget.id), [ids.musica, ids.notas]);
@@ -426,8 +430,8 @@ test('two widgets of one kind and size are told apart by their labels', async ()
   try {
     const page = await openPage();
     const labels = await page.locator('section.widget').evaluateAll((all) => all.map((s) => s.getAttribute('aria-label')));
-    assert.deepEqual(labels, ['Música (médio)', 'Notas (pequeno, 1º)', 'Notas (pequeno, 2º)']);
-    await page.getByRole('button', {name: 'Remover Notas (pequeno, 2º)'}).waitFor();
+    assert.deepEqual(labels, ['M Música (médio)', 'N Notas (pequeno, 1º)', 'N Notas (pequeno, 2º)']);
+    await page.getByRole('button', {name: 'Remover N Notas (pequeno, 2º)'}).waitFor();
     await page.context().close();
   } finally {
     widgetd('remove', second);
