@@ -310,11 +310,10 @@ void DesktopFront::windowMenu(const std::string& id, const GdkEvent* event) {
     if (group) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     }
-    add(gtk_menu_item_new_with_label("Remover widget"), "");
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     GtkWidget* gallery = gtk_menu_item_new_with_label("Adicionar widgets…");
     g_signal_connect(gallery, "activate", G_CALLBACK(&openGallery), nullptr);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gallery);
+    add(gtk_menu_item_new_with_label("Remover widget"), "");
     gtk_widget_show_all(menu);
     // The chosen item is activated after the menu is deactivated: destroy it only later.
     g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {

@@ -7,12 +7,13 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_desktop import MISSING, XServer, eventually  # noqa: E402
-from test_widgetd import FAST, WIDGETD, Session, wait_until  # noqa: E402
+from test_desktop import MISSING, DesktopTest, XServer, eventually  # noqa: E402
+from test_widgetd import FAST, INDEX, WIDGETD, Session, wait_until  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -122,21 +123,34 @@ class Gallery(unittest.TestCase):
         self.x.run("import", "-window", "root", str(Path(os.environ.get(
             "GALLERY_SHOTS", self.session.home)) / "gallery-window.png"))
 
+        # A plugin renamed and the gallery invalidated, as the control library's refresh does:
+        # the window reads the gallery again.
+        index = json.loads(json.dumps(INDEX))
+        index["plugins"][0]["name"] = "Lembretes"
+        (self.session.container / "widgets" / "index.json").write_text(json.dumps(index))
+        self.session.bus.gdbus_call(
+            "app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1",
+            "app.tavrinel.WidgetHost1.InvalidateConfigurationRecommendations")
+
+        def renamed():
+            self.assertIn("Adicionar N Lembretes", self.probe()["buttons"])
+        eventually(renamed, "the renamed kind in the gallery")
+
         # Accents and case do not matter.
-        self.probe("search", "nótas")
+        self.probe("search", "lêmbretes")
 
         def narrowed():
             adds = [b for b in self.probe()["buttons"] if b.startswith("Adicionar ")]
-            self.assertEqual(adds, ["Adicionar N Notas"])
+            self.assertEqual(adds, ["Adicionar N Lembretes"])
         eventually(narrowed, "the search narrowing to one kind")
 
-        self.probe("press", "N Notas médio")
-        self.probe("press", "Adicionar N Notas")
+        self.probe("press", "N Lembretes médio")
+        self.probe("press", "Adicionar N Lembretes")
         placed = wait_until(lambda: self.session.list(), "the placed widget")
         self.assertEqual([(w["kind"], w["family"]) for w in placed], [("tavrinel.slot.1", "medium")])
 
         def told():
-            self.assertIn("N Notas (médio) foi adicionado à mesa.", self.probe()["labels"])
+            self.assertIn("N Lembretes (médio) foi adicionado à mesa.", self.probe()["labels"])
         eventually(told, "the gallery saying so")
 
         # A second start shows the open window instead of a new one.
@@ -152,6 +166,23 @@ class Gallery(unittest.TestCase):
                                 text=True, timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertIn("sem tela para mostrar a galeria", result.stderr)
+
+
+@unittest.skipIf(MISSING, f"missing {', '.join(MISSING)}")
+class FromTheDesktop(DesktopTest):
+    def test_a_widgets_menu_opens_the_gallery(self):
+        # A desktop session's data folders, which the gallery started from the menu inherits.
+        self.start(environment={"XDG_DATA_DIRS": "/usr/share"})
+        widget = self.session.place("tavrinel.slot.1", "small")
+        window, _ = self.shown(widget)
+        x, y, width, height = self.x.geometry(window)
+        # The item just above the last one, "Remover widget".
+        self.x.click(x + width // 2, y + height // 2, button=3)
+        time.sleep(0.3)
+        self.x.run("xdotool", "key", "--delay", "100", "Up", "Up", "Return")
+        wait_until(lambda: self.x.run("xdotool", "search", "--class", "app.tavrinel.WidgetGallery",
+                                      check=False).strip(), "the gallery's window")
+        self.assertEqual([w["id"] for w in self.session.list()], [widget])
 
 
 if __name__ == "__main__":

@@ -344,7 +344,8 @@ test('the gallery is a grid of kinds by name, each preview at the widget\'s size
         preview.source);
     }
     // The size picker works without script too.
-    await musica.getByRole('radio', {name: 'Grande'}).check();
+    await musica.locator('.segment', {hasText: 'Grande'}).click();
+    assert.equal(await musica.getByRole('radio', {name: 'Grande'}).isChecked(), true);
     const large = (await shownPreviews(page)).find((preview) => preview.kind === 'tavrinel.slot.4');
     assert.equal(large.family, 'large');
     assert.deepEqual(large.box, SIZES.large);
