@@ -160,6 +160,38 @@ class Gallery(unittest.TestCase):
         self.assertEqual(self.probe()["windows"].count("Widgets"), 1)
         self.assertIsNone(gallery.poll())
 
+    def test_follows_the_desktops_dark_preference(self):
+        def window_background(dark):
+            environment = {**self.session.environment, "XDG_DATA_DIRS": "/usr/share",
+                           "GSETTINGS_BACKEND": "keyfile"}
+            settings = self.session.config / "glib-2.0" / "settings"
+            settings.mkdir(parents=True, exist_ok=True)
+            scheme = "prefer-dark" if dark else "default"
+            (settings / "keyfile").write_text(
+                f"[org/gnome/desktop/interface]\ncolor-scheme='{scheme}'\n")
+            gallery = subprocess.Popen([WIDGETD, "gallery"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(XServer.stop, gallery)
+
+            def shown():
+                found = self.x.run("xdotool", "search", "--onlyvisible", "--class",
+                                   "app.tavrinel.WidgetGallery", check=False).split()
+                self.assertTrue(found)
+                return found[0]
+            window = eventually(shown, "the gallery's window")
+            x, y, width, height = self.x.geometry(window)
+            # The header bar, left of its title, once the theme is applied.
+            def brightness():
+                value = sum(self.x.screenshot().pixel(x + 40, y + 10)) / 3
+                self.assertTrue(value < 90 if dark else value > 200, value)
+                return value
+            value = eventually(brightness, "the window in the desktop's appearance")
+            XServer.stop(gallery)
+            return value
+
+        self.assertLess(window_background(dark=True), 90)
+        self.assertGreater(window_background(dark=False), 200)
+
     def test_without_a_display_it_says_so(self):
         environment = {k: v for k, v in self.session.environment.items() if k != "DISPLAY"}
         result = subprocess.run([WIDGETD, "gallery"], env=environment, capture_output=True,
