@@ -38,9 +38,10 @@ std::string widgetsHTML(const std::vector<ShownWidget>& widgets);
 using Findings = std::map<std::string, std::vector<std::string>>;
 
 // The gallery from the extension's configurations (absent: not known yet): a grid of cards,
-// per kind offered in some size its name, description, a picker of its sizes with a preview at the widget's real
-// size, "Adicionar", and the findings for its author behind a toggle. The kinds whose name or
-// description match `query` (all for an empty one); the script narrows them as one types.
+// one per kind offered in some size, each with its name, description, a picker of its sizes
+// with a preview at the widget's real size, "Adicionar", and the findings for its author
+// behind a switch. Only the kinds whose name or description match `query` (all for an empty
+// one); the script narrows them further as one types.
 std::string galleryHTML(const std::optional<nlohmann::json>& configurations,
                         const Findings& findings = {}, std::string_view appearance = "system",
                         std::string_view query = "");
