@@ -5,6 +5,7 @@ buttons are pressed by name. The host is the real one, on test_widgetd's private
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -198,6 +199,40 @@ class Gallery(unittest.TestCase):
                                 text=True, timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertIn("sem tela para mostrar a galeria", result.stderr)
+
+
+class GalleryOnTheBus(unittest.TestCase):
+    """What the gallery window asks of the host, asked directly."""
+
+    def test_previews_only_of_what_is_offered(self):
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+        session = Session(self)
+        session.start(options=FAST)
+        bus = Gio.DBusConnection.new_for_address_sync(
+            session.bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.addCleanup(bus.close_sync, None)
+
+        def call(method, arguments=None):
+            return bus.call_sync("app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1",
+                                 "app.tavrinel.WidgetHost1", method, arguments, None,
+                                 Gio.DBusCallFlags.NONE, 60000, None).unpack()[0]
+
+        kinds = {kind["kind"]: kind for kind in call("GetGallery")}
+        self.assertEqual(kinds["tavrinel.slot.2"]["name"], "C Clima")
+        self.assertEqual(kinds["tavrinel.slot.2"]["families"], ["medium", "large"])
+        png = bytes(call("GetGallerySnapshot", GLib.Variant("(ss)", ("tavrinel.slot.2", "medium"))))
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        # Two pixels per point: the medium widget's 364 by 170 points.
+        self.assertEqual(struct.unpack(">II", png[16:24]), (728, 340))
+        for kind, family in [("tavrinel.slot.2", "small"), ("tavrinel.slot.9", "small"),
+                             ("tavrinel.slot.2", "--output=/tmp/x")]:
+            with self.subTest(kind=kind, family=family):
+                with self.assertRaises(GLib.Error) as refused:
+                    call("GetGallerySnapshot", GLib.Variant("(ss)", (kind, family)))
+                self.assertIn("UnsupportedFamily", refused.exception.message)
 
 
 @unittest.skipIf(MISSING, f"missing {', '.join(MISSING)}")
