@@ -37,7 +37,7 @@ def showing(node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
 action, argument = sys.argv[1], sys.argv[2]
-found = {"buttons": [], "labels": [], "windows": []}
+found = {"buttons": [], "labels": [], "windows": [], "previews": {}}
 for node in walk(Atspi.get_desktop(0)):
     role = node.get_role_name()
     name = node.get_name() or ""
@@ -49,6 +49,9 @@ for node in walk(Atspi.get_desktop(0)):
         found["buttons"].append(name)
         if action == "press" and name == argument:
             node.get_action_iface().do_action(0)
+    if role in ("image", "icon") and name.startswith("Prévia de "):
+        extents = node.get_extents(Atspi.CoordType.SCREEN)
+        found["previews"][name] = [extents.width, extents.height]
     if role == "label":
         found["labels"].append(node.get_text_iface().get_text(0, -1) if node.get_text_iface() else name)
     if role == "text" and name == "Buscar widgets" and action == "search":
@@ -123,6 +126,13 @@ class Gallery(unittest.TestCase):
         self.assertNotIn("C Clima pequeno", found["buttons"])
         self.x.run("import", "-window", "root", str(Path(os.environ.get(
             "GALLERY_SHOTS", self.session.home)) / "gallery-window.png"))
+
+        # Each preview at the widget's real size, once the host has drawn it.
+        def previews():
+            shown = self.probe()["previews"]
+            self.assertEqual(shown.get("Prévia de C Clima médio"), [364, 170], shown)
+            self.assertEqual(shown.get("Prévia de N Notas pequeno"), [170, 170], shown)
+        eventually(previews, "the previews at their real size", seconds=60)
 
         # A plugin renamed and the gallery invalidated, as the control library's refresh does:
         # the window reads the gallery again.
