@@ -41,8 +41,8 @@ std::optional<foundation::Data> readFile(const WidgetsFolder& widgets, const std
     return bytes;
 }
 
-void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Widgets& drawn,
-                       SlotReport& slot) {
+void checkPlacedPlugin(const PluginInfo& info, const std::string& at, const WidgetsFolder& widgets,
+                       Widgets& drawn, SlotReport& slot) {
     const std::string name = info.id + ".json";
     const std::string closed = "o widget mostra \"Tavrinel fechado\"";
     auto bytes = readFile(widgets, name, Severity::warning, closed, slot.findings);
@@ -56,6 +56,7 @@ void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Wid
         return;
     }
     checkContent(info, *content, widgets, slot.findings);
+    checkAccentContrast(info, at, *content, slot.findings);
     checkTextCuts(slot.slot, *content, widgetsPath(name), drawn, slot.findings);
 }
 
@@ -99,8 +100,9 @@ void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report
                                      "removido"});
             continue;
         }
-        checkPlacedPlugin(index.plugins[*placed[static_cast<std::size_t>(slot.slot - firstSlot)]],
-                          widgets, drawn, slot);
+        const std::size_t entry = *placed[static_cast<std::size_t>(slot.slot - firstSlot)];
+        checkPlacedPlugin(index.plugins[entry], "/plugins/" + std::to_string(entry), widgets, drawn,
+                          slot);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <regex>
 #include <system_error>
+#include <utility>
 
 namespace widgetd {
 namespace {
@@ -454,6 +455,16 @@ void WidgetHost::invalidateConfigurations() {
     requestRound();
 }
 
+void WidgetHost::whenGalleryKnown(std::function<void()> ready) {
+    if (configurations_) {
+        ready();
+        return;
+    }
+    pendingGallery_.push_back(std::move(ready));
+    configurationsWanted_ = true;
+    requestRound();
+}
+
 std::variant<std::string, HostError> WidgetHost::click(const std::string& id, double x, double y) {
     const Widget* widget = find(id);
     if (!widget) {
@@ -553,6 +564,10 @@ std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance
             widget.needsDrawing = true;
         }
         requestRound();
+        // The gallery's previews are drawn in the widgets' appearance.
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
+        }
     }
     return std::nullopt;
 }
@@ -691,6 +706,11 @@ void WidgetHost::finishRound() {
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }
+    if (!pendingGallery_.empty() && !configurationsWanted_) {
+        for (auto& ready : std::exchange(pendingGallery_, {})) {
+            ready();
+        }
+    }
     answerPictures();
     scheduleIdleExit();
     rearmWake();
@@ -708,6 +728,9 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         configurations_ = std::move(outcome.configurations);
         if (news && !placements_.empty()) {
             notifyPlacements();
+        }
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
         }
     } else if (!outcome.configurationsFailure.empty()) {
         log_.warning("não obtive as configurações: " + outcome.configurationsFailure);

@@ -61,6 +61,8 @@ class WidgetHost {
     struct Events {
         std::function<void(const std::string& id, const std::string& picture)> pictureChanged;
         std::function<void()> placementsChanged;
+        // The extension said anew what it offers (names, descriptions, families).
+        std::function<void()> galleryChanged;
     };
     using PlaceAnswer = std::function<void(std::variant<std::string, HostError>)>;
     // A picture file and its link map (JSON); two empty texts for none.
@@ -100,6 +102,9 @@ class WidgetHost {
     void reloadKind(const std::string& kind);
     void reloadAll();
     void invalidateConfigurations();
+    // Called once the extension's gallery is known, or could not be had (configurations() then
+    // tells): at once when it is known.
+    void whenGalleryKnown(std::function<void()> ready);
     // The URL opened by a click at (x, y) points of the widget.
     std::variant<std::string, HostError> click(const std::string& id, double x, double y);
     // The widget's picture at the host's own scale and its link map; empty texts while
@@ -193,6 +198,7 @@ class WidgetHost {
     std::optional<nlohmann::json> configurations_;
     bool configurationsWanted_ = false;
     std::vector<PendingPlace> pendingPlaces_;
+    std::vector<std::function<void()>> pendingGallery_;
     ScaleWants scaleWants_;
     std::vector<PendingPicture> pendingPictures_;
 

@@ -282,8 +282,8 @@ unsigned PageServer::version(const std::string& id) const {
 std::string PageServer::desktopPage() const {
     std::vector<ShownWidget> widgets;
     for (const auto& placement : host_.placements()) {
-        ShownWidget shown{placement.id, placement.kind, placement.family, version(placement.id),
-                          std::nullopt};
+        ShownWidget shown{placement.id,          placement.kind, placement.family,
+                          version(placement.id), std::nullopt,   host_.displayName(placement.kind)};
         auto picture = host_.picture(placement.id);
         if (auto* found = std::get_if<std::pair<std::string, std::string>>(&picture)) {
             if (!found->first.empty()) {
@@ -312,7 +312,8 @@ void PageServer::get(Request& request) {
         findings_.refresh();
         snapshots_.forget();
         respond(message, 200, "text/html; charset=utf-8",
-                galleryHTML(host_.configurations(), findings_.last()));
+                galleryHTML(host_.configurations(), findings_.last(), appearanceChoice_,
+                            request.queryValue("q")));
     } else if (path == "/page.js") {
         respond(message, 200, "text/javascript; charset=utf-8", pageScript);
     } else if (path == "/page.css") {
@@ -460,7 +461,14 @@ void PageServer::answerSnapshot(SoupServerMessage* message, const std::string& p
     const std::string rest = path.substr(std::string_view("/snapshot/").size());
     const auto slash = rest.rfind('/');
     const std::string kind = slash == std::string::npos ? "" : rest.substr(0, slash);
-    const std::string family = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    std::string family = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    // "small@1x": the picture for screens of that scale; two pixels per point otherwise.
+    int scale = 2;
+    if (const auto at = family.find('@'); at != std::string::npos) {
+        const std::string density = family.substr(at + 1);
+        scale = density == "1x" ? 1 : density == "2x" ? 2 : density == "3x" ? 3 : 0;
+        family.erase(at);
+    }
     const std::string systemFamily = family == "small"    ? "systemSmall"
                                      : family == "medium" ? "systemMedium"
                                      : family == "large"  ? "systemLarge"
@@ -478,13 +486,13 @@ void PageServer::answerSnapshot(SoupServerMessage* message, const std::string& p
             }
         }
     }
-    if (!offered || !snapshots_.available()) {
+    if (!offered || scale == 0 || !snapshots_.available()) {
         refuse(message, 404, "a extensão não oferece este widget neste tamanho");
         return;
     }
     soup_server_message_pause(message);
     g_object_ref(message);
-    snapshots_.snapshot(kind, family, host_.rendering().appearance,
+    snapshots_.snapshot(kind, family, host_.rendering().appearance, scale,
                         [message, alive = alive_](std::optional<std::string> png) {
                             if (*alive) {
                                 if (png) {

@@ -1,6 +1,7 @@
 // widgetd: keeps the placed widgets of a widget extension current and opens their deep links.
 #include "platform/widgetd/ServeOptions.h"
 #include "platform/widgetd/desktop/DesktopFront.h"
+#include "platform/widgetd/gallery/GalleryProgram.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
 #include "platform/widgetd/program/Client.h"
@@ -27,6 +28,7 @@ constexpr char usageText[] =
     "     widgetd desktop [--desktop-layer desktop|below]\n"
     "     widgetd quit\n"
     "     widgetd open [--browser]\n"
+    "     widgetd gallery\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
     "     widgetd list\n"
@@ -250,6 +252,13 @@ int main(int argc, char** argv) {
     }
     if (command == "desktop") {
         return runDesktop(rest);
+    }
+    if (command == "gallery") {
+        if (!rest.empty()) {
+            std::cerr << usageText;
+            return 2;
+        }
+        return widgetd::gallery::runGallery();
     }
     if (command == "place" || command == "remove" || command == "list" || command == "click" ||
         command == "reload" || command == "quit") {
