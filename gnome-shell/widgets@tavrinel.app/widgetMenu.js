@@ -57,5 +57,7 @@ var WidgetMenu = class WidgetMenu {
         this._menu.addAction('Remover widget', () => actions.remove());
         Main.layoutManager.setDummyCursorGeometry(stageX, stageY, 0, 0);
         this._menu.open(BoxPointer.PopupAnimation.FULL);
+        // The keyboard goes on from the first item, as in the shell's other menus.
+        this._menu.actor.navigate_focus(null, St.DirectionType.TAB_FORWARD, false);
     }
 };

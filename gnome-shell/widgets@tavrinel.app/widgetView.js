@@ -38,9 +38,20 @@ var WidgetView = class WidgetView {
             reactive: true,
             visible: false,
         });
-        this.actor.connect('button-press-event', (_actor, event) => this._pressed(event));
-        this.actor.connect('motion-event', (_actor, event) => this._dragged(event));
-        this.actor.connect('button-release-event', (_actor, event) => this._released(event));
+        // The pointer's events are taken on their way to the links' buttons, which see only
+        // the keyboard's.
+        this.actor.connect('captured-event', (_actor, event) => {
+            switch (event.type()) {
+            case Clutter.EventType.BUTTON_PRESS:
+                return this._pressed(event);
+            case Clutter.EventType.MOTION:
+                return this._dragged(event);
+            case Clutter.EventType.BUTTON_RELEASE:
+                return this._released(event);
+            default:
+                return Clutter.EVENT_PROPAGATE;
+            }
+        });
     }
 
     destroy() {
@@ -107,8 +118,7 @@ var WidgetView = class WidgetView {
             const button = new St.Button({
                 style_class: 'tavrinel-widget-link',
                 can_focus: true,
-                // The widget as a whole takes the pointer; the buttons serve the keyboard.
-                reactive: false,
+                reactive: true,
                 accessible_name: linkName(link.title, link.url),
                 x: Math.round(x * stageScale),
                 y: Math.round(y * stageScale),
@@ -121,7 +131,7 @@ var WidgetView = class WidgetView {
         }
     }
 
-    // The picture's corners are transparent: the desktop below takes the pointer there.
+    // The picture's rounded corners are transparent: a press there is no press on the widget.
     _transparentAt(x, y) {
         const pixels = this._pixels;
         if (!pixels || !pixels.alpha)

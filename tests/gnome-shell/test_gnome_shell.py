@@ -33,7 +33,7 @@ PROBE = ("app.tavrinel.Tests.ShellProbe", "/app/tavrinel/Tests/ShellProbe",
          "app.tavrinel.Tests.ShellProbe")
 SHELL_EXTENSIONS = ("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions")
 BTN_LEFT, BTN_RIGHT = 0x110, 0x111
-KEY_TAB, KEY_RETURN, KEY_DOWN, KEY_UP = 0xff09, 0xff0d, 0xff54, 0xff52
+KEY_TAB, KEY_RETURN, KEY_DOWN = 0xff09, 0xff0d, 0xff54
 STEP_SECONDS = 0.05
 
 SETTINGS = """[org/gnome/shell]
@@ -295,11 +295,17 @@ class Widgets(ShellTest):
         self.assert_shown(widget)
         self.assertTrue(self.shell.call(PROBE, "FocusGroup",
                                         GLib.Variant("(s)", ("tavrinel-widgets",)))[0])
-        names = [self.shell.call(PROBE, "FocusedName")[0]]
-        while names[-1] != "Abrir" and len(names) < 6:
+
+        def focused():
+            return self.shell.call(PROBE, "FocusedName")[0]
+        names = [focused()]
+        # Round the widget twice: its own link, its buttons in order, and back to the first.
+        for _ in range(5):
             self.shell.key(KEY_TAB)
-            names.append(self.shell.call(PROBE, "FocusedName")[0])
-        self.assertEqual(names, ["notas", "Nova", "Abrir"])
+            previous = names[-1]
+            names.append(wait_until(lambda: (lambda name: name != previous and name)(focused()),
+                                    "the focus moved on"))
+        self.assertEqual(names, ["notas", "Nova", "Abrir"] * 2)
         self.shell.key(KEY_RETURN)
         wait_until(lambda: self.session.received_links() == ["tavrinel://widget/notas/abrir"],
                    "the link of the focused button")
@@ -307,18 +313,19 @@ class Widgets(ShellTest):
     def test_the_secondary_click_menu_resizes_and_removes(self):
         widget = self.session.place("tavrinel.slot.1", "small")
         x, y, width, height = self.assert_shown(widget)
-        if self.host_version() >= 5:
-            # The sizes come first, in order (small, medium, large).
+        # The menu opens on its first item: the sizes the host offers (a host without them
+        # offers none), then adding widgets, then the removal.
+        sizes = 3 if self.host_version() >= 5 else 0
+        if sizes:
             self.shell.click(x + width // 2, y + height // 2, BTN_RIGHT)
-            for key in (KEY_DOWN, KEY_DOWN, KEY_RETURN):
+            for key in (KEY_DOWN, KEY_RETURN):
                 self.shell.key(key)
             wait_until(lambda: [w["family"] for w in self.session.list()] == ["medium"],
                        "the medium widget")
             x, y, width, height = self.assert_shown(widget)
             self.assertEqual((width, height), (364, 170))
-        # Removal is the last item.
         self.shell.click(x + width // 2, y + height // 2, BTN_RIGHT)
-        for key in (KEY_UP, KEY_RETURN):
+        for key in [KEY_DOWN] * (sizes + 1) + [KEY_RETURN]:
             self.shell.key(key)
         wait_until(lambda: self.session.list() == [], "the widget removed")
         eventually(lambda: self.assert_background((x, y, width, height)), "the widget gone")
