@@ -92,6 +92,9 @@ class KWin:
             raise AssertionError(f"fake input: {line}: {answer!r}")
 
     def click(self, x, y, button=BTN_LEFT):
+        # Onto the point, and once more within it, as a hand does: the widget has then seen
+        # the pointer come in before the press.
+        self.command(f"move {x - 1} {y}")
         self.command(f"move {x} {y}")
         self.command(f"press {button}")
         self.command(f"release {button}")
