@@ -76,9 +76,11 @@ var HostClient = class HostClient {
     }
 
     destroy() {
-        // A host that stays tells this front end's monitors from nobody's.
-        this._proxy?.call('SetMonitors', new GLib.Variant('(aa{sv})', [[]]),
-            Gio.DBusCallFlags.NO_AUTO_START, -1, null, null);
+        // The host lays widgets out on the monitors of the front ends still showing them.
+        if (this.version >= 5) {
+            this._proxy.call('SetMonitors', new GLib.Variant('(aa{sv})', [[]]),
+                Gio.DBusCallFlags.NO_AUTO_START, -1, null, null);
+        }
         this._front?.unexport();
         if (this._watchId) {
             Gio.bus_unwatch_name(this._watchId);

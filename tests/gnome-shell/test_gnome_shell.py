@@ -60,8 +60,10 @@ class SuiteScope:
 class Shell:
     """A headless GNOME Shell on the session's bus, with the extension and the probe enabled."""
 
-    def __init__(self, scope, session):
+    def __init__(self, scope, session, size=SCREEN, scale=1):
         self.session = session
+        self.size = size
+        self.scale = scale
         home = session.home
         runtime = home / "shell-runtime"
         runtime.mkdir(mode=0o700)
@@ -86,7 +88,7 @@ class Shell:
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
                 ["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                 f"{SCREEN[0]}x{SCREEN[1]}"],
+                 f"{size[0]}x{size[1]}"],
                 env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         scope.addCleanup(self.stop)
         self.bus = Gio.DBusConnection.new_for_address_sync(
@@ -103,6 +105,21 @@ class Shell:
         self.remote = ("org.gnome.Mutter.RemoteDesktop", path,
                        "org.gnome.Mutter.RemoteDesktop.Session")
         self.call(self.remote, "Start")
+        if scale != 1:
+            self.set_scale(scale)
+
+    def set_scale(self, scale):
+        """The monitor's scale, as the display settings set it."""
+        config = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                  "org.gnome.Mutter.DisplayConfig")
+        serial, monitors, _, _ = self.call(config, "GetCurrentState")
+        (connector, *_), modes, _ = monitors[0]
+        mode = next(mode for mode in modes if mode[6].get("is-current"))
+        self.call(config, "ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})",
+            (serial, 1, [(0, 0, float(scale), 0, True, [(connector, mode[0], {})])], {})))
+        wait_until(lambda: self.call(config, "GetCurrentState")[2][0][2] == scale,
+                   f"the monitor at scale {scale}")
 
     def ready(self):
         if self.process.poll() is not None:
@@ -116,6 +133,9 @@ class Shell:
         return "\n".join(self.log_path.read_text(errors="replace").splitlines()[-40:])
 
     def stop(self):
+        if self.process.poll() is not None:
+            print(f"gnome-shell ended by itself ({self.process.returncode}):\n{self.log_tail()}",
+                  file=sys.stderr)
         # Its exit status at SIGTERM says nothing about the tests.
         if self.process.poll() is None:
             self.process.terminate()
@@ -141,8 +161,12 @@ class Shell:
     def pointer_to(self, x, y):
         # Relative motion only: to the bottom-right corner first, where it stops, then back.
         self.call(self.remote, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (5000, 5000)))
+        self.move_by(x - (self.size[0] - 1), y - (self.size[1] - 1))
+
+    def move_by(self, dx, dy):
+        # A relative motion counts in points: the monitor's scale multiplies it.
         self.call(self.remote, "NotifyPointerMotionRelative",
-                  GLib.Variant("(dd)", (x - (SCREEN[0] - 1), y - (SCREEN[1] - 1))))
+                  GLib.Variant("(dd)", (dx / self.scale, dy / self.scale)))
 
     def button(self, button, pressed):
         self.call(self.remote, "NotifyPointerButton", GLib.Variant("(ib)", (button, pressed)))
@@ -158,8 +182,7 @@ class Shell:
         steps = 5
         for _ in range(steps):
             time.sleep(STEP_SECONDS)
-            self.call(self.remote, "NotifyPointerMotionRelative", GLib.Variant(
-                "(dd)", ((end[0] - start[0]) / steps, (end[1] - start[1]) / steps)))
+            self.move_by((end[0] - start[0]) / steps, (end[1] - start[1]) / steps)
         time.sleep(STEP_SECONDS)
         self.button(button, False)
 
@@ -174,6 +197,9 @@ class Shell:
     def set_enabled(self, enabled):
         method = "EnableExtension" if enabled else "DisableExtension"
         self.call(SHELL_EXTENSIONS, method, GLib.Variant("(s)", (UUID,)))
+        # The shell disables and enables again every extension enabled after this one, which
+        # may be the probe.
+        self.session.bus.wait_for_owner(PROBE[0])
 
     def match_rules(self):
         """How many bus match rules the shell's connection holds (signal subscriptions and
@@ -189,6 +215,9 @@ class Shell:
 class ShellTest(unittest.TestCase):
     """One shell and one session for the suite; each test starts from no widgets placed."""
 
+    size = SCREEN
+    scale = 1
+
     @classmethod
     def setUpClass(cls):
         scope = SuiteScope(cls)
@@ -199,9 +228,10 @@ class ShellTest(unittest.TestCase):
             "[D-BUS Service]\nName=app.tavrinel.WidgetHost1\n"
             f"Exec={WIDGETD} serve --extension {EXTENSION} {' '.join(FAST)}\n")
         cls.session = RecordingSession(scope, service_dirs=[services])
-        cls.shell = Shell(scope, cls.session)
+        cls.shell = Shell(scope, cls.session, cls.size, cls.scale)
 
     def setUp(self):
+        self.shell.set_enabled(True)
         for widget in self.session.list():
             self.session.run("remove", widget["id"])
         wait_until(lambda: self.shell.actor_count() <= 1, "no widget shown")
@@ -227,20 +257,22 @@ class ShellTest(unittest.TestCase):
         def known():
             for entry in self.shell.call(HOST, "GetCurrentConfigurations")[0]:
                 if entry["id"] == widget_id and "x" in entry:
-                    return (round(entry["x"] * SCREEN[0]), round(entry["y"] * SCREEN[1]))
+                    return (round(entry["x"] * self.size[0]), round(entry["y"] * self.size[1]))
             return None
         return wait_until(known, f"the place of {widget_id}")
 
     def assert_shown(self, widget_id, screen=None):
         """The widget's picture, pixel for pixel, where the host says it is; its box."""
+        path = self.session.picture(widget_id, self.scale)
+
         def shown():
-            picture = Image.of_png(self.session.picture(widget_id, 1))
+            picture = Image.of_png(path)
             x, y = self.where(widget_id)
             shot = screen or self.shell.screenshot()
             self.assertEqual(shot.differences(picture, x, y, skip_corner=0), 0,
                              f"{widget_id} at {x},{y}")
             return x, y, picture.width, picture.height
-        wait_until(lambda: self.session.picture(widget_id, 1).exists(), "the picture")
+        wait_until(path.exists, "the picture at the monitor's scale")
         return eventually(shown, f"{widget_id} on the screen")
 
     def assert_background(self, box):
@@ -385,6 +417,25 @@ class Lifecycle(ShellTest):
         # Any call to the host's name starts it again.
         self.assertEqual([w["id"] for w in self.session.list()], [widget])
         self.assert_shown(widget)
+
+
+@unittest.skipIf(not shutil.which("gnome-shell") and os.environ.get("GNOME_SHELL_REQUIRED") != "1",
+                 "no gnome-shell here; scripts/bootstrap installs it")
+class Scale(ShellTest):
+    # Twice 960 × 600 points: the smallest a monitor may be at scale 2 is 800 × 480.
+    size = (1920, 1200)
+    scale = 2
+
+    def test_a_monitor_of_scale_2_shows_the_picture_drawn_at_2_pixel_for_pixel(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        x, y, width, height = self.assert_shown(widget)
+        self.assertEqual((width, height), (340, 340))
+        bx, by, bw, bh = {link["url"]: link["frame"] for link in
+                          self.session.links(widget)["links"]}["tavrinel://widget/notas/nova"]
+        self.shell.click(int(x + (bx + bw / 2) * 2), int(y + (by + bh / 2) * 2))
+        wait_until(lambda: self.session.received_links() == ["tavrinel://widget/notas/nova"],
+                   "the button's link")
+        self.assertFalse(self.session.picture(widget, 1).exists(), "a scale nobody shows")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// The tests' eyes inside the shell: hides the overview the shell starts in, and answers on the
-// session bus what a test cannot see from outside (actors by name, keyboard focus).
+// The tests' eyes inside the shell: hides the overview the shell starts in and the banners, and
+// answers on the session bus what a test cannot see from outside (actors by name, keyboard focus).
 /* exported init */
 
 const { Gio, St } = imports.gi;
@@ -26,6 +26,8 @@ const PROBE_XML = `
       <arg name="name" type="s" direction="in"/>
       <arg type="b" direction="out"/>
     </method>
+    <!-- Where the pointer is on the stage. -->
+    <method name="Pointer"><arg type="(ii)" direction="out"/></method>
     <!-- The accessible name of the actor with the keyboard focus, or an empty text. -->
     <method name="FocusedName"><arg type="s" direction="out"/></method>
   </interface>
@@ -51,6 +53,9 @@ function countActors(actor, prefix) {
 
 class Probe {
     enable() {
+        // The desktop as a session shows it once started: no overview, and no banners over it
+        // (one says that root runs the session).
+        Main.messageTray.bannerBlocked = true;
         if (Main.layoutManager._startingUp) {
             this._startupId = Main.layoutManager.connect('startup-complete',
                 () => Main.overview.hide());
@@ -73,6 +78,7 @@ class Probe {
                     Main.ctrlAltTabManager.focusGroup(item, global.get_current_time());
                 return Boolean(item);
             },
+            Pointer: () => global.get_pointer().slice(0, 2),
             FocusedName: () => {
                 const focus = global.stage.get_key_focus();
                 return focus instanceof St.Widget ? focus.accessible_name ?? '' : '';
@@ -84,6 +90,7 @@ class Probe {
     }
 
     disable() {
+        Main.messageTray.bannerBlocked = false;
         if (this._startupId)
             Main.layoutManager.disconnect(this._startupId);
         this._startupId = 0;
