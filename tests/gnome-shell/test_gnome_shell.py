@@ -18,6 +18,7 @@ import time
 import unittest
 from pathlib import Path
 
+from fake_host import FakeHost
 from gi.repository import Gio, GLib
 from private_bus import PrivateBus
 from test_desktop import Image, RecordingSession, eventually
@@ -190,6 +191,26 @@ class Shell:
         for pressed in (True, False):
             self.call(self.remote, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
 
+    def focused(self):
+        """The name of what has the keyboard focus, as a screen reader says it."""
+        return self.call(PROBE, "FocusedName")[0]
+
+    def choose(self, item):
+        """Walks the open menu down to `item` and activates it; the items it passed."""
+        wait_until(self.focused, "the menu's first item focused")
+        passed = []
+        for _ in range(8):
+            current = self.focused()
+            if current == item:
+                self.key(KEY_RETURN)
+                # Gone from the screen: until then a press only ends its closing.
+                wait_until(lambda: not self.call(PROBE, "MenuShown")[0], "the menu closed")
+                return passed
+            passed.append(current)
+            self.key(KEY_DOWN)
+            wait_until(lambda: self.focused() != current, "the next item")
+        raise AssertionError(f"no item {item} in the menu")
+
     def actor_count(self):
         """The extension's actors on the stage: its group and one per widget shown."""
         return self.call(PROBE, "ActorCount", GLib.Variant("(s)", ("tavrinel-widget",)))[0]
@@ -345,20 +366,17 @@ class Widgets(ShellTest):
     def test_the_secondary_click_menu_resizes_and_removes(self):
         widget = self.session.place("tavrinel.slot.1", "small")
         x, y, width, height = self.assert_shown(widget)
-        # The menu opens on its first item: the sizes the host offers (a host without them
-        # offers none), then adding widgets, then the removal.
-        sizes = 3 if self.host_version() >= 5 else 0
-        if sizes:
+        # The sizes the host offers (a host without them offers none), then adding widgets,
+        # then the removal.
+        if self.host_version() >= 5:
             self.shell.click(x + width // 2, y + height // 2, BTN_RIGHT)
-            for key in (KEY_DOWN, KEY_RETURN):
-                self.shell.key(key)
+            self.shell.choose("Médio")
             wait_until(lambda: [w["family"] for w in self.session.list()] == ["medium"],
                        "the medium widget")
             x, y, width, height = self.assert_shown(widget)
             self.assertEqual((width, height), (364, 170))
         self.shell.click(x + width // 2, y + height // 2, BTN_RIGHT)
-        for key in [KEY_DOWN] * (sizes + 1) + [KEY_RETURN]:
-            self.shell.key(key)
+        self.shell.choose("Remover widget")
         wait_until(lambda: self.session.list() == [], "the widget removed")
         eventually(lambda: self.assert_background((x, y, width, height)), "the widget gone")
         self.assertEqual(self.session.received_links(), [])  # the menu's clicks open nothing
@@ -436,6 +454,96 @@ class Scale(ShellTest):
         wait_until(lambda: self.session.received_links() == ["tavrinel://widget/notas/nova"],
                    "the button's link")
         self.assertFalse(self.session.picture(widget, 1).exists(), "a scale nobody shows")
+
+
+@unittest.skipIf(not shutil.which("gnome-shell") and os.environ.get("GNOME_SHELL_REQUIRED") != "1",
+                 "no gnome-shell here; scripts/bootstrap installs it")
+class LaidOutByTheHost(unittest.TestCase):
+    """Against a stand-in host that keeps positions and lays widgets out (interface version 5):
+    what the extension reports, asks and shows."""
+
+    @classmethod
+    def setUpClass(cls):
+        scope = SuiteScope(cls)
+        cls.session = RecordingSession(scope)
+        cls.shell = Shell(scope, cls.session)
+        # Comes after the shell: the extension finds it when its name appears.
+        cls.host = FakeHost(cls.session.bus.address, cls.session.home / "fake-host")
+        cls.addClassCleanup(cls.host.stop)
+        cls.session.bus.wait_for_owner(HOST[0])
+
+    def setUp(self):
+        self.shell.set_enabled(True)
+
+    def place(self, widgets):
+        self.host.set_widgets({widget_id: {"kind": "tavrinel.slot.1", "family": "small",
+                                           "name": "Notas", "families": ["small", "medium"],
+                                           **widget} for widget_id, widget in widgets.items()})
+
+    def shown_at(self, widget_id):
+        found, x, y = self.shell.call(PROBE, "ActorPosition", GLib.Variant(
+            "(s)", (f"tavrinel-widget-{widget_id}",)))[0]
+        return (x, y) if found else None
+
+    def assert_shown(self, widget_id, x, y):
+        picture = self.host.picture(widget_id, 1)
+        wait_until(picture.exists, "the picture")
+        eventually(lambda: self.assertEqual(self.shell.screenshot().differences(
+            Image.of_png(picture), x, y, skip_corner=0), 0), f"{widget_id} at {x},{y}")
+
+    def test_reports_its_monitors_and_shows_widgets_only_where_the_host_put_them(self):
+        self.place({"A": {"colour": (200, 40, 40), "position": ["Meta-0", 0.5, 0.25]},
+                    "B": {"colour": (40, 40, 200), "position": None}})
+        reports = wait_until(lambda: self.host.calls_of("SetMonitors"), "the monitors")
+        (monitor,) = reports[-1][0]
+        self.assertEqual(monitor["name"], "Meta-0")
+        self.assertEqual(monitor["geometry"], (0, 0, *SCREEN))
+        self.assertTrue(monitor["primary"])
+        x, y, width, height = monitor["workarea"]
+        self.assertEqual((x, width), (0, SCREEN[0]))
+        self.assertTrue(0 < y < 100 and y + height == SCREEN[1], "without the top bar")
+
+        self.assert_shown("A", 640, 200)
+        self.assertIsNone(self.shown_at("B"), "no place yet: not shown")
+        self.place({"A": {"colour": (200, 40, 40), "position": ["Meta-0", 0.5, 0.25]},
+                    "B": {"colour": (40, 40, 200), "position": ["Meta-0", 0.1, 0.5]}})
+        self.assert_shown("B", 128, 400)
+
+        # New widgets go to the monitor under the pointer, where the interface description
+        # has the front ends say which that is.
+        description = Path(os.environ["GNOME_SHELL_EXTENSION"]) / "app.tavrinel.WidgetHost1.xml"
+        if "app.tavrinel.WidgetFront1" not in description.read_text():
+            return
+        self.shell.pointer_to(300, 300)
+        front = self.shell.call(("org.gnome.Shell", "/app/tavrinel/WidgetFront1",
+                                 "app.tavrinel.WidgetFront1"), "GetPointerMonitor")
+        self.assertEqual(front, ("Meta-0",))
+
+    def test_a_drag_stores_the_place_and_the_menu_offers_the_kinds_sizes(self):
+        self.place({"A": {"colour": (40, 160, 40), "position": ["Meta-0", 0.5, 0.25]}})
+        self.assert_shown("A", 640, 200)
+        self.shell.drag((725, 285), (525, 385))
+        stored = wait_until(lambda: self.host.calls_of("SetPosition"), "the place stored")
+        widget, monitor, x, y = stored[-1]
+        self.assertEqual((widget, monitor), ("A", "Meta-0"))
+        self.assertAlmostEqual(x * SCREEN[0], 440, delta=2)
+        self.assertAlmostEqual(y * SCREEN[1], 300, delta=2)
+        self.assertEqual(self.host.calls_of("Click"), [])
+
+        # The menu: the kind's two sizes, the current one first, adding widgets, removal.
+        self.shell.click(440 + 85, 300 + 85, BTN_RIGHT)
+        self.assertEqual(wait_until(self.shell.focused, "the menu"), "Pequeno")
+        self.shell.choose("Médio")
+        wait_until(lambda: self.host.calls_of("SetFamily") == [("A", "medium")], "medium")
+        self.shell.click(440 + 85, 300 + 85, BTN_RIGHT)
+        self.assertEqual(self.shell.choose("Remover widget"),
+                         ["Pequeno", "Médio", "Adicionar widgets…"])
+        wait_until(lambda: self.host.calls_of("Remove") == [("A",)], "removed")
+
+    def test_disabled_it_withdraws_its_monitors(self):
+        wait_until(lambda: self.host.calls_of("SetMonitors"), "the monitors")
+        self.shell.set_enabled(False)
+        wait_until(lambda: self.host.calls_of("SetMonitors")[-1] == ([],), "no monitors")
 
 
 if __name__ == "__main__":

@@ -26,9 +26,12 @@ const PROBE_XML = `
       <arg name="name" type="s" direction="in"/>
       <arg type="b" direction="out"/>
     </method>
+    <!-- Whether a menu is on the screen, closing ones included. -->
+    <method name="MenuShown"><arg type="b" direction="out"/></method>
     <!-- Where the pointer is on the stage. -->
     <method name="Pointer"><arg type="(ii)" direction="out"/></method>
-    <!-- The accessible name of the actor with the keyboard focus, or an empty text. -->
+    <!-- The accessible name of the actor with the keyboard focus (its label's text where it
+         has no name of its own), or an empty text. -->
     <method name="FocusedName"><arg type="s" direction="out"/></method>
   </interface>
 </node>`;
@@ -78,10 +81,14 @@ class Probe {
                     Main.ctrlAltTabManager.focusGroup(item, global.get_current_time());
                 return Boolean(item);
             },
+            MenuShown: () => Main.uiGroup.get_children().some(actor =>
+                actor.visible && actor.has_style_class_name?.('popup-menu-boxpointer')),
             Pointer: () => global.get_pointer().slice(0, 2),
             FocusedName: () => {
                 const focus = global.stage.get_key_focus();
-                return focus instanceof St.Widget ? focus.accessible_name ?? '' : '';
+                if (!(focus instanceof St.Widget))
+                    return '';
+                return focus.accessible_name || focus.label_actor?.text || '';
             },
         });
         this._object.export(Gio.DBus.session, '/app/tavrinel/Tests/ShellProbe');
