@@ -15,7 +15,8 @@ function monitorManager() {
 }
 
 var Monitors = class Monitors {
-    // `onChanged` runs once the monitors are known, and whenever they change.
+    // `onChanged` runs once the monitors are known, and whenever they or their work areas
+    // change.
     constructor(onChanged) {
         this._onChanged = onChanged;
         this._names = null;
@@ -23,6 +24,11 @@ var Monitors = class Monitors {
         this._changedId = Main.layoutManager.connect('monitors-changed', () => {
             if (this._names)
                 this._update();
+        });
+        // Panels take their room after the monitors are known, during the shell's start-up.
+        this._workAreasId = global.display.connect('workareas-changed', () => {
+            if (this._names)
+                this._onChanged?.();
         });
         // The display configuration comes on the bus during the shell's start-up; until then
         // the monitors are not known.
@@ -36,6 +42,9 @@ var Monitors = class Monitors {
         if (this._changedId)
             Main.layoutManager.disconnect(this._changedId);
         this._changedId = 0;
+        if (this._workAreasId)
+            global.display.disconnect(this._workAreasId);
+        this._workAreasId = 0;
         if (this._watchId)
             Gio.bus_unwatch_name(this._watchId);
         this._watchId = 0;
