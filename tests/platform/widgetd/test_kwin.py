@@ -67,6 +67,9 @@ class KWin:
         self.pointer = subprocess.Popen([FAKE_INPUT], env={**os.environ, **self.client_environment},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         scope.addCleanup(self.stop_pointer)
+        # The pointer's first motion brings KWin's fake device into its seat; test clicks come
+        # after.
+        self.command("move 1 1")
 
     def answering(self):
         if self.process.poll() is not None:
