@@ -233,8 +233,8 @@ var DesktopWidgets = class DesktopWidgets {
             view.actor.hide();
             return;
         }
-        // A host without positions: the first free spot of the primary monitor, stored at once so that the widget keeps
-        // it when others come and go.
+        // A host that keeps no positions: the first free spot of the primary monitor, kept for
+        // as long as the shell runs.
         const primary = monitors.find(m => m.primary) ?? monitors[0];
         const taken = [...this._widgets.values()]
             .filter(other => other !== widget && other.view.shown)

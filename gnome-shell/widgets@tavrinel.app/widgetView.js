@@ -187,7 +187,8 @@ var WidgetView = class WidgetView {
         else if (press.button === Clutter.BUTTON_SECONDARY)
             this._delegate?.menuRequested(this.id, stageX, stageY);
         else
-            this._delegate?.clicked(this.id, press.x / this._stageScale, press.y / this._stageScale);
+            this._delegate?.clicked(this.id, press.x / this._stageScale,
+                press.y / this._stageScale);
         return Clutter.EVENT_STOP;
     }
 
