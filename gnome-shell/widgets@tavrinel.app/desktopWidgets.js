@@ -102,7 +102,7 @@ var DesktopWidgets = class DesktopWidgets {
                 continue;
             }
             const before = widget.configuration;
-            // A host without stored positions keeps the one this session gave the widget.
+            // Where the host keeps no positions, the one this session gave the widget stays.
             if (!configuration.position && this._host.version < 5)
                 configuration.position = before.position;
             widget.configuration = configuration;
