@@ -328,7 +328,11 @@ class Widgets(ShellTest):
             self.shell.click(int(x + point[0]), int(y + point[1]))
             if url:
                 expected.append(url)
-            wait_until(lambda: self.session.received_links() == expected, f"links {expected}")
+            try:
+                wait_until(lambda: self.session.received_links() == expected, "the links")
+            except AssertionError:
+                self.fail(f"links {self.session.received_links()}, not {expected}; the host's "
+                          f"log ends:\n{self.session.log()[-2000:]}")
 
         before = self.shell.screenshot()
         content = self.session.container / "widgets" / "notas.json"
