@@ -48,28 +48,43 @@ void unpremultiplyRow(const std::uint8_t* source, int width, std::uint8_t* row) 
     }
 }
 
-void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.insert(out.end(),
-               {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
-}
+// Writes a PNG's chunks into a buffer sized for the whole file beforehand, so that nothing
+// grows while the compressed data is written into it.
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(std::uint8_t* at) : at_(at) {}
 
-// Ends the chunk whose type starts at `typeAt` and whose `length` bytes of data follow it: its
-// length goes before the type, the CRC of type and data after the data.
-void finishChunk(std::vector<std::uint8_t>& out, std::size_t typeAt, std::size_t length) {
-    const std::uint32_t crc = libdeflate_crc32(0, out.data() + typeAt, 4 + length);
-    for (int shift = 24, i = 0; i < 4; shift -= 8, ++i) {
-        out[typeAt - 4 + i] = static_cast<std::uint8_t>(length >> shift);
+    void bytes(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
     }
-    appendBigEndian(out, crc);
-}
+    void bigEndian(std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            *at_++ = static_cast<std::uint8_t>(value >> shift);
+        }
+    }
+    // The data of a chunk of `type` goes to data(); end() writes its length and CRC.
+    void begin(std::string_view type) {
+        start_ = at_;
+        at_ += 4;  // the length, known at the end
+        bytes(type);
+    }
+    std::uint8_t* data() const { return at_; }
+    void advance(std::size_t count) { at_ += count; }
+    void end() {
+        const auto length = static_cast<std::uint32_t>(at_ - start_ - 8);
+        std::uint8_t* after = at_;
+        at_ = start_;
+        bigEndian(length);
+        at_ = after;
+        bigEndian(libdeflate_crc32(0, start_ + 4, 4 + static_cast<std::size_t>(length)));
+    }
+    std::uint8_t* position() const { return at_; }
 
-std::size_t beginChunk(std::vector<std::uint8_t>& out, std::string_view type) {
-    out.insert(out.end(), 4, 0);  // the length, written when the data is known
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type.begin(), type.end());
-    return typeAt;
-}
+  private:
+    std::uint8_t* at_;
+    std::uint8_t* start_ = nullptr;
+};
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const {
@@ -110,32 +125,31 @@ std::vector<std::uint8_t> encodePNG(const imaging::Bitmap& bitmap) {
                          bitmap.width, row + 1);
     }
 
-    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const std::size_t bound = libdeflate_zlib_compress_bound(deflate, rawSize);
-    std::vector<std::uint8_t> out;
-    out.reserve(sizeof signature + 25 + 12 + bound + 12);
-    out.insert(out.end(), std::begin(signature), std::end(signature));
+    // Signature, IHDR (12 + 13), IDAT (12 + data), IEND (12).
+    std::vector<std::uint8_t> out(8 + 25 + 12 + bound + 12);
+    ChunkWriter writer(out.data());
+    writer.bytes("\x89PNG\r\n\x1a\n");
 
-    std::size_t typeAt = beginChunk(out, "IHDR");
-    appendBigEndian(out, static_cast<std::uint32_t>(bitmap.width));
-    appendBigEndian(out, static_cast<std::uint32_t>(bitmap.height));
+    writer.begin("IHDR");
+    writer.bigEndian(static_cast<std::uint32_t>(bitmap.width));
+    writer.bigEndian(static_cast<std::uint32_t>(bitmap.height));
     // 8 bits per channel, RGBA, deflate, adaptive-filter method, not interlaced.
-    out.insert(out.end(), {8, 6, 0, 0, 0});
-    finishChunk(out, typeAt, 13);
+    writer.bytes(std::string_view("\x08\x06\x00\x00\x00", 5));
+    writer.end();
 
-    typeAt = beginChunk(out, "IDAT");
-    const std::size_t dataAt = out.size();
-    out.resize(dataAt + bound);
+    writer.begin("IDAT");
     const std::size_t compressed =
-        libdeflate_zlib_compress(deflate, raw.data(), rawSize, out.data() + dataAt, bound);
+        libdeflate_zlib_compress(deflate, raw.data(), rawSize, writer.data(), bound);
     if (compressed == 0 || compressed > 0x7FFFFFFF) {
         throw RenderError("não consegui escrever o PNG: a compressão falhou");
     }
-    out.resize(dataAt + compressed);
-    finishChunk(out, typeAt, compressed);
+    writer.advance(compressed);
+    writer.end();
 
-    typeAt = beginChunk(out, "IEND");
-    finishChunk(out, typeAt, 0);
+    writer.begin("IEND");
+    writer.end();
+    out.resize(static_cast<std::size_t>(writer.position() - out.data()));
     return out;
 }
 
