@@ -85,7 +85,7 @@ def main():
     if not shutil.which("conky"):
         raise SystemExit("conky is missing: apt-get install conky-std")
     build = Path(args.build).resolve()
-    widgetd = build / "platform" / "widgetd" / "widgetd"
+    widgetd = build / "platform" / "widgetd" / "program" / "widgetd"
     extension = build / "extension" / "TavrinelWidgets"
 
     with tempfile.TemporaryDirectory() as folder:
