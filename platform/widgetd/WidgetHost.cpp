@@ -664,7 +664,12 @@ void WidgetHost::beginRound() {
     configurationsWanted_ = false;
     for (auto& widget : widgets_) {
         const bool drawing = widget.needsDrawing || widget.needsScales;
-        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt};
+        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt, {}};
+        for (int scale : widget.drawnScales) {
+            if (auto found = widget.fingerprints.find(scale); found != widget.fingerprints.end()) {
+                job.fingerprints.insert(*found);
+            }
+        }
         if (widget.needsTimeline || (drawing && !widget.timeline)) {
             input.jobs.push_back(std::move(job));
         } else if (drawing) {
@@ -747,6 +752,10 @@ void WidgetHost::apply(RoundOutcome& outcome) {
             widget->timeline = std::move(job.newTimeline);
         }
         if (!job.failure.empty()) {
+            // A file replaced before the failure no longer shows what its fingerprint says.
+            for (int scale : job.changed) {
+                widget->fingerprints.erase(scale);
+            }
             ++failed;
             widget->retryAt = now + options_.minimumReloadInterval;
             log_.warning("widget " + job.id + " (" + widget->placement.kind +
@@ -767,12 +776,18 @@ void WidgetHost::apply(RoundOutcome& outcome) {
                 }
             }
             widget->drawnScales = job.scales;
+            widget->fingerprints.clear();
         } else {
             widget->drawnScales.insert(job.scales.begin(), job.scales.end());
         }
-        if (!job.scales.empty()) {
+        for (int scale : job.scales) {
+            widget->fingerprints.erase(scale);
+        }
+        widget->fingerprints.merge(job.fingerprints);
+        // A picture that came out as it was is no news.
+        if (!job.changed.empty()) {
             ++drawn;
-            notifyPicture(*widget, job.scales.contains(options_.rendering.scale));
+            notifyPicture(*widget, job.changed.contains(options_.rendering.scale));
         }
     }
     log_.debug("rodada " + std::to_string(rounds_) + ": " +

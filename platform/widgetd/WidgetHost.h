@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -143,6 +144,7 @@ class WidgetHost {
         std::optional<std::size_t> shown;
         std::optional<LinkMap> links;
         std::set<int> drawnScales;  // the scales whose pictures show the current state
+        std::map<int, std::string> fingerprints;  // of those pictures, when known
         bool needsTimeline = true;
         bool needsDrawing = false;
         bool needsScales = false;       // some wanted scales are not drawn yet
