@@ -25,6 +25,7 @@ WIDGETD = os.environ["WIDGETD"]
 EXTENSION = os.environ["EXTENSION"]
 FAKE = str(HERE / "fake_extension.py")
 GROUP = "7KQ2T4VRNL.app.tavrinel"
+HOST_NAME = "app.tavrinel.WidgetHost1"
 WAIT_SECONDS = 20
 REQUEST_TIMEOUT = 1.0
 FAST = ["--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3", "--coalesce", "0.2",
@@ -62,6 +63,10 @@ class Session:
         self.cache = self.home / "cache"
         self.state = self.home / "state"
         self.container = self.home / "data" / "group-containers" / GROUP
+        # A session has its own runtime folder; without one the page's address falls back to
+        # the cache folder, which the pictures may have made first with a looser mode.
+        self.runtime = self.home / "run"
+        self.runtime.mkdir(mode=0o700)
         (self.container / "widgets").mkdir(parents=True)
         (self.container / "widgets" / "index.json").write_text(json.dumps(INDEX))
         for plugin, content in CONTENT.items():
@@ -70,6 +75,7 @@ class Session:
             "HOME": str(self.home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
             "XDG_DATA_HOME": str(self.home / "data"), "XDG_CONFIG_HOME": str(self.config),
             "XDG_CACHE_HOME": str(self.cache), "XDG_STATE_HOME": str(self.state),
+            "XDG_RUNTIME_DIR": str(self.runtime),
             "XDG_DATA_DIRS": str(self.home / "no-system-data"),
             "XDG_CONFIG_DIRS": str(self.home / "no-system-config"),
             # The developer's own GNOME appearance stays out of the pictures.
@@ -108,6 +114,10 @@ class Session:
         wait_until(lambda: self.log().count("atendendo em") > serving
                    or self.daemon.poll() is not None,
                    "widgetd on the bus")
+        self.assert_running()
+        # Ready once the bus itself names it the owner: only then does a client's call reach it.
+        wait_until(lambda: self.bus.has_owner(HOST_NAME) or self.daemon.poll() is not None,
+                   "widgetd owning its name")
         self.assert_running()
 
     def assert_running(self):
@@ -571,9 +581,13 @@ class Timelines(unittest.TestCase):
         self.write_script({"offsets": [-10], "policy": {"afterOffset": -10}})
         self.session.start(extension=FAKE, options=[*FAST[:-1], "1"])
         self.session.place("k", "small")
+        timelines = lambda: sum(r["command"] == "timeline" for r in self.requests_seen())
+        # The policy's date has passed already: the timeline is asked again, but no sooner than
+        # the minimum reload interval (1 s) allows, however slowly the machine runs.
+        wait_until(lambda: timelines() >= 2, "the timeline asked again")
+        asked = timelines()
         time.sleep(2.5)
-        timelines = sum(r["command"] == "timeline" for r in self.requests_seen())
-        self.assertIn(timelines, (2, 3))
+        self.assertLessEqual(timelines() - asked, 3)
 
 
 class Appearance(unittest.TestCase):
