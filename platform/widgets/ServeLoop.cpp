@@ -44,6 +44,11 @@ LineRead readLine(std::FILE* in, std::string& line, std::size_t limit) {
             line.resize(std::min(line.size(), kKeptOfLongLine));
             continue;
         }
+        if (line.size() == line.capacity()) {
+            // Grown by hand, so that the buffer never passes the limit: left to itself it
+            // doubles past it, nearly twice the limit at the end.
+            line.reserve(std::min(limit, std::max<std::size_t>(2 * line.capacity(), 4096)));
+        }
         line.push_back(static_cast<char>(c));
     }
     funlockfile(in);

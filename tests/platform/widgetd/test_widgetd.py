@@ -106,19 +106,22 @@ class Session:
         return [line for line in self.log().splitlines() if " rodada " in line]
 
     def start(self, extension=EXTENSION, options=FAST):
-        serving = self.log().count("atendendo em")
         self.stderr = open(self.home / "widgetd.stderr", "a")
         self.daemon = subprocess.Popen([WIDGETD, "serve", "--extension", extension, *options],
                                        env=self.environment, stdin=subprocess.DEVNULL,
                                        stdout=self.stderr, stderr=self.stderr)
-        wait_until(lambda: self.log().count("atendendo em") > serving
-                   or self.daemon.poll() is not None,
-                   "widgetd on the bus")
+        # Ready once the bus names this very process the owner of the host's name: only then
+        # does a client's call reach it (a widgetd stopped just before may still be named).
+        wait_until(lambda: self.owns_the_name() or self.daemon.poll() is not None,
+                   "widgetd owning its name on the bus")
         self.assert_running()
-        # Ready once the bus itself names it the owner: only then does a client's call reach it.
-        wait_until(lambda: self.bus.has_owner(HOST_NAME) or self.daemon.poll() is not None,
-                   "widgetd owning its name")
-        self.assert_running()
+
+    def owns_the_name(self):
+        status, answer, _ = self.bus.gdbus_call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.GetConnectionUnixProcessID", HOST_NAME, check=False)
+        # "(uint32 1234,)"
+        return status == 0 and answer.split()[1].rstrip(",)") == str(self.daemon.pid)
 
     def assert_running(self):
         if self.daemon.poll() is not None:
