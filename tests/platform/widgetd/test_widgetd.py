@@ -163,12 +163,25 @@ class Session:
     def wait_for_rounds(self, count):
         return wait_until(lambda: len(self.rounds()) >= count, f"{count} rounds")
 
+    def children(self):
+        found = []
+        for task in os.listdir(f"/proc/{self.daemon.pid}/task"):
+            try:
+                with open(f"/proc/{self.daemon.pid}/task/{task}/children") as file:
+                    found += file.read().split()
+            except FileNotFoundError:
+                pass
+        return found
+
     def settle(self):
-        """Waits until no round is pending: two coalescing periods without a new one."""
+        """Waits until no round is pending. A round that is drawing keeps the extension, which
+        widgetd lets go 0.3 s after the last round (FAST); a round put off by the coalescing and
+        the minimum reload interval (0.7 s together) comes within the quiet second after it."""
         while True:
+            wait_until(lambda: not self.children(), "widgetd to let its extension go")
             before = len(self.rounds())
-            time.sleep(0.5)
-            if len(self.rounds()) == before:
+            time.sleep(1.0)
+            if len(self.rounds()) == before and not self.children():
                 return
 
 
