@@ -264,6 +264,9 @@ class Windows(DesktopTest):
                 if not compositor:
                     self.assertEqual(self.x.screenshot().pixel(2, SCREEN[1] - 3), ROOT)
                 small = self.session.place("tavrinel.slot.1", "small")
+                # Once the first is shown: a window takes the first free place when its picture
+                # comes, and on a busy machine the second's might come first.
+                self.shown(small)
                 medium = self.session.place("tavrinel.slot.2", "medium")
                 boxes = []
                 for widget in (small, medium):

@@ -27,7 +27,8 @@ FAKE = str(HERE / "fake_extension.py")
 GROUP = "7KQ2T4VRNL.app.tavrinel"
 HOST_NAME = "app.tavrinel.WidgetHost1"
 WAIT_SECONDS = 20
-REQUEST_TIMEOUT = 1.0
+# Room for the Python stand-in of the extension to start on a busy machine.
+REQUEST_TIMEOUT = 5.0
 FAST = ["--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3", "--coalesce", "0.2",
         "--min-reload", "0.5"]
 
@@ -571,16 +572,17 @@ class Timelines(unittest.TestCase):
         return [json.loads(line) for line in lines]
 
     def test_entries_are_shown_when_their_date_comes_and_the_policy_asks_again(self):
-        self.write_script({"offsets": [-5, 0, 1.2], "policy": {"afterOffset": 2.4}})
+        # Seconds apart, so that a busy machine's delays do not reorder them.
+        self.write_script({"offsets": [-5, 0, 3], "policy": {"afterOffset": 6}})
         self.session.start(extension=FAKE)
         started = time.monotonic()
         widget = self.session.place("k", "small")
         wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 2,
-                   "the second timeline", seconds=10)
+                   "the second timeline", seconds=30)
         elapsed = time.monotonic() - started
         self.write_script({"offsets": [0], "policy": "never"})
         wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 3,
-                   "the timeline after the policy's date", seconds=10)
+                   "the timeline after the policy's date", seconds=30)
         self.session.settle()
         time.sleep(1)
         seen = [(r["command"], r.get("entry", {}).get("index")) for r in self.requests_seen()
@@ -590,7 +592,7 @@ class Timelines(unittest.TestCase):
         self.assertEqual(seen, [("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 0)])
-        self.assertGreater(elapsed, 2.2)
+        self.assertGreater(elapsed, 5.8)
         self.assertTrue(self.session.picture(widget).exists())
 
     def test_a_timeline_that_asks_for_the_past_does_not_spin(self):
