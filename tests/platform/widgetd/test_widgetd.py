@@ -205,7 +205,8 @@ class Placements(unittest.TestCase):
         self.assertEqual([[w["id"], w["kind"], w["family"]] for w in session.list()], expected)
         session.run("remove", second)
         self.assertEqual([w["id"] for w in session.list()], [first, third])
-        self.assertFalse(session.picture(second).exists())
+        # At once, or when the round drawing it after the restart ends.
+        wait_until(lambda: not session.picture(second).exists(), "the removed widget's picture gone")
         saved = json.loads(session.placements.read_text())
         self.assertEqual([w["id"] for w in saved["widgets"]], [first, third])
 
