@@ -52,6 +52,14 @@ def children(pid):
     return found
 
 
+def owned(env, name):
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", name],
+                            env=env, capture_output=True, text=True)
+    return answer.returncode == 0 and "true" in answer.stdout
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -60,6 +68,10 @@ def main():
     build = Path(args.build).resolve()
     widgetd = build / "platform" / "widgetd" / "program" / "widgetd"
     extension = build / "extension" / "TavrinelWidgets"
+    missing = [str(program) for program in (widgetd, extension) if not program.is_file()]
+    if missing:
+        raise SystemExit(f"not built: {', '.join(missing)}\n"
+                         f"  cmake --preset release && cmake --build --preset release")
 
     with tempfile.TemporaryDirectory() as folder:
         home = Path(folder)
@@ -71,11 +83,17 @@ def main():
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                               "--print-pid=1"], env=env, capture_output=True, text=True,
                              check=True).stdout.split()
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
-        host = subprocess.Popen([str(widgetd), "serve", "--extension", str(extension),
-                                 "--idle-exit", "2"], env=env, stderr=subprocess.DEVNULL)
+        host = None
+        # Whatever fails from here on, the bus and the host are ended by their process ids.
         try:
-            time.sleep(0.5)
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
+            host = subprocess.Popen([str(widgetd), "serve", "--extension", str(extension),
+                                     "--idle-exit", "2"], env=env, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while not owned(env, "app.tavrinel.WidgetHost1"):
+                if host.poll() is not None or time.monotonic() > deadline:
+                    raise SystemExit("widgetd did not come on the bus")
+                time.sleep(0.05)
             for slot in range(1, 9):
                 subprocess.run([str(widgetd), "place", f"tavrinel.slot.{slot}", "medium"],
                                env=env, check=True, capture_output=True)
@@ -107,8 +125,13 @@ def main():
             print(f"widgetd resident memory:        {host_rss / 1024:.1f} MiB")
             print(f"warm extension resident memory: {extension_rss / 1024:.1f} MiB")
         finally:
-            host.send_signal(signal.SIGTERM)
-            host.wait()
+            if host is not None and host.poll() is None:
+                host.send_signal(signal.SIGTERM)
+                try:
+                    host.wait(10)
+                except subprocess.TimeoutExpired:
+                    host.kill()
+                    host.wait()
             os.kill(int(bus[1]), signal.SIGTERM)
 
 

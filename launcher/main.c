@@ -1,9 +1,10 @@
 // Tavrinel: the application's main executable. It finds the bundle's resources from its own path,
 // prepares the environment of the embedded Python runtime, loads that runtime and hands the
 // process over to it to run the host application's package `tavrinel`. It uses only the C
-// library and the dynamic loader, and either ends in the interpreter or exits with status 1.
+// library and the dynamic loader, and either ends in the interpreter or exits with status 1
+// after one line on standard error that says why.
 
-// realpath, setenv and the auxiliary vector lie outside ISO C.
+// realpath, setenv, strdup and the auxiliary vector lie outside ISO C.
 #define _DEFAULT_SOURCE
 
 #include <dlfcn.h>
@@ -16,114 +17,120 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
-enum {
-    // Every path is formed in a buffer of this size; longer values are cut at its end.
-    kPathBufferSize = 1024,
-    // The search path handed to the interpreter is formed in a buffer of this size.
-    kSearchPathBufferSize = 2048,
-};
-
 // The entry point of the runtime library: the interpreter's whole command-line main.
 typedef int (*PyBytesMainFunction)(int argc, char** argv);
 
-// snprintf into a fixed buffer; a value that does not fit is cut at the buffer's end.
-__attribute__((format(printf, 3, 4))) static void format(char* buffer, size_t size,
-                                                         const char* pattern, ...) {
+// Paths are formed at whatever length they come: the bundle may lie as deep as the system lets
+// a program be started from, and a path cut short at some buffer's end would only fail later,
+// in a step that cannot say why. What the system itself refuses is reported by its reason.
+
+// Writes "Tavrinel: <what>: <the system's description of `error`>" on one line.
+static void reportFailure(const char* what, int error) {
+    fprintf(stderr, "Tavrinel: %s: %s\n", what, strerror(error));
+}
+
+// A fresh heap string filled from `pattern`; NULL only when memory ran out.
+static char* formattedList(const char* pattern, va_list arguments) {
+    va_list measure;
+    va_copy(measure, arguments);
+    int length = vsnprintf(NULL, 0, pattern, measure);
+    va_end(measure);
+    if (length < 0) {
+        return NULL;
+    }
+    char* text = malloc((size_t)length + 1);
+    if (text != NULL) {
+        vsnprintf(text, (size_t)length + 1, pattern, arguments);
+    }
+    return text;
+}
+
+__attribute__((format(printf, 1, 2))) static char* formatted(const char* pattern, ...) {
     va_list arguments;
     va_start(arguments, pattern);
-    vsnprintf(buffer, size, pattern, arguments);
+    char* text = formattedList(pattern, arguments);
     va_end(arguments);
+    return text;
+}
+
+// Like formatted, but ends the process with a message when memory ran out: nothing of the
+// launcher's can go on without the path it forms.
+__attribute__((format(printf, 1, 2))) static char* formattedOrExit(const char* pattern, ...) {
+    va_list arguments;
+    va_start(arguments, pattern);
+    char* text = formattedList(pattern, arguments);
+    va_end(arguments);
+    if (text == NULL) {
+        reportFailure("sem memória para formar um caminho", ENOMEM);
+        exit(1);
+    }
+    return text;
 }
 
 // The path the program was started with, before any link or ".." is resolved: the file name
-// the kernel was asked to execute, made absolute against the working folder. Fails when the
-// kernel did not record it or when the absolute form does not fit the buffer.
-static int executablePath(char* buffer, size_t size) {
+// the kernel was asked to execute, made absolute against the working folder. A fresh heap
+// string, or NULL with errno set.
+static char* executablePath(void) {
     const char* started = (const char*)getauxval(AT_EXECFN);
     if (started == NULL || started[0] == '\0') {
-        return -1;
+        errno = ENOENT;
+        return NULL;
     }
     if (started[0] == '/') {
-        size_t length = strlen(started);
-        if (length >= size) {
-            return -1;
-        }
-        memcpy(buffer, started, length + 1);
-        return 0;
+        return strdup(started);
     }
-    char folder[kPathBufferSize];
-    if (getcwd(folder, sizeof folder) == NULL) {
-        return -1;
+    char* folder = getcwd(NULL, 0);
+    if (folder == NULL) {
+        return NULL;
     }
-    int length = snprintf(buffer, size, "%s/%s", folder, started);
-    return length < 0 || (size_t)length >= size ? -1 : 0;
-}
-
-// realpath into a path buffer. The system's resolved paths may be longer than our buffers, so
-// the result is allocated and then refused, with ENAMETOOLONG, when it does not fit.
-static int resolvePath(const char* path, char* buffer, size_t size) {
-    char* resolved = realpath(path, NULL);
-    if (resolved == NULL) {
-        return -1;
+    char* path = formatted("%s/%s", folder, started);
+    free(folder);
+    if (path == NULL) {
+        errno = ENOMEM;
     }
-    size_t length = strlen(resolved);
-    if (length >= size) {
-        free(resolved);
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    memcpy(buffer, resolved, length + 1);
-    free(resolved);
-    return 0;
+    return path;
 }
 
 int main(int argc, char** argv) {
     // 1. The executable's path as started, unresolved.
-    char executable[kPathBufferSize];
-    if (executablePath(executable, sizeof executable) != 0) {
+    char* executable = executablePath();
+    if (executable == NULL) {
+        reportFailure("não consegui saber o caminho do executável", errno);
         return 1;
     }
 
     // 2. The same path without links or "..": the bundle is found from where the file really is.
-    char resolvedExecutable[kPathBufferSize];
-    if (resolvePath(executable, resolvedExecutable, sizeof resolvedExecutable) != 0) {
+    char* resolvedExecutable = realpath(executable, NULL);
+    if (resolvedExecutable == NULL) {
+        reportFailure("não consegui resolver o caminho do executável", errno);
         return 1;
     }
 
     // 3. Contents/MacOS/../Resources.
-    char macosFolder[kPathBufferSize];
-    format(macosFolder, sizeof macosFolder, "%s", resolvedExecutable);
-    char unresolvedResources[kPathBufferSize];
-    format(unresolvedResources, sizeof unresolvedResources, "%s/../Resources",
-           dirname(macosFolder));
+    char* unresolvedResources = formattedOrExit("%s/../Resources", dirname(resolvedExecutable));
 
     // 4. The resources path, absolute and without a trailing solidus.
-    char resources[kPathBufferSize];
-    if (resolvePath(unresolvedResources, resources, sizeof resources) != 0) {
+    char* resources = realpath(unresolvedResources, NULL);
+    if (resources == NULL) {
         perror("Tavrinel: Resources não encontrado");
         return 1;
     }
 
     // 5. The runtime's home, executable name and library.
-    char pythonHome[kPathBufferSize];
-    format(pythonHome, sizeof pythonHome, "%s/python", resources);
-    char pythonExecutable[kPathBufferSize];
-    format(pythonExecutable, sizeof pythonExecutable, "%s/bin/python3", pythonHome);
-    char pythonLibrary[kPathBufferSize];
-    format(pythonLibrary, sizeof pythonLibrary, "%s/lib/libpython3.12.so", pythonHome);
+    char* pythonHome = formattedOrExit("%s/python", resources);
+    char* pythonExecutable = formattedOrExit("%s/bin/python3", pythonHome);
+    char* pythonLibrary = formattedOrExit("%s/lib/libpython3.12.so", pythonHome);
 
     // 6. The bundle's tools first, then the usual system places, then whatever the caller had.
     // A PATH that was set but empty still adds its separator.
     const char* previousPath = getenv("PATH");
-    char searchPath[kSearchPathBufferSize];
-    format(searchPath, sizeof searchPath,
-           "%s/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin%s%s", resources,
-           previousPath != NULL ? ":" : "", previousPath != NULL ? previousPath : "");
+    char* searchPath =
+        formattedOrExit("%s/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin%s%s", resources,
+                        previousPath != NULL ? ":" : "", previousPath != NULL ? previousPath : "");
     setenv("PATH", searchPath, 1);
 
     // 7. and 8. What the host application learns about the bundle.
-    char wheels[kPathBufferSize];
-    format(wheels, sizeof wheels, "%s/wheels", resources);
+    char* wheels = formattedOrExit("%s/wheels", resources);
     setenv("TAVRINEL_WHEELS", wheels, 1);
     setenv("TAVRINEL_APP", executable, 1);
 
@@ -150,7 +157,8 @@ int main(int argc, char** argv) {
     }
 
     // 12. The interpreter always runs the host package with exactly three arguments; anything
-    // else the launcher was given is dropped.
+    // else the launcher was given is dropped. The strings formed above stay: the environment
+    // and the interpreter hold copies or live until the process ends.
     (void)argc;
     char moduleOption[] = "-m";
     char moduleName[] = "tavrinel";

@@ -33,6 +33,12 @@ class CommandError : public std::runtime_error {
     Status status_;
 };
 
+// What a message may quote of a value it refuses: at most `maxBytes` bytes of it, cut before a
+// UTF-8 sequence rather than through one and then marked with "…", control characters shown as
+// '?'. A refused value can be as long as the request that carried it; echoing it whole would
+// hand an attacker's megabytes back, and break the line it is quoted in.
+std::string excerpt(std::string_view value, std::size_t maxBytes = 40);
+
 // How `error` reads on a command line: itself when it is a CommandError, otherwise an internal
 // failure (status 1) whose message carries the exception's own words, for whoever reports it.
 CommandError asCommandError(const std::exception& error);

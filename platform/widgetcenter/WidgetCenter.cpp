@@ -4,7 +4,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -61,6 +65,10 @@ class WidgetCenter::Worker {
   public:
     using Task = std::function<void(GDBusConnection*)>;
 
+    // Work not yet written to the bus: a posted task until it has run, or a question whose
+    // answer decides what is asked next, until that answer has been handled. Held while alive.
+    using Hold = std::shared_ptr<void>;
+
     Worker() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
         // Born with every signal blocked, so that the host's signals reach the host's threads
         // (an interpreter handles them on its main thread, a C host may wait for them).
@@ -80,6 +88,7 @@ class WidgetCenter::Worker {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         // Named for whoever lists the host's threads.
         pthread_setname_np(thread_.native_handle(), "WidgetCenter");
+        threadId_ = thread_.get_id();
         // The worker lives as long as the process; nothing waits for it at exit.
         thread_.detach();
     }
@@ -90,6 +99,7 @@ class WidgetCenter::Worker {
         struct Posted {
             Worker* worker;
             Task task;
+            Hold hold;  // let go once the task has run, or when the context drops it
         };
         g_main_context_invoke_full(
             context_, G_PRIORITY_DEFAULT,
@@ -98,8 +108,29 @@ class WidgetCenter::Worker {
                 posted->task(posted->worker->connection());
                 return G_SOURCE_REMOVE;
             },
-            new Posted{this, std::move(task)},
+            new Posted{this, std::move(task), hold()},
             [](gpointer data) { delete static_cast<Posted*>(data); });
+    }
+
+    Hold hold() {
+        {
+            std::lock_guard lock(pendingMutex_);
+            ++pending_;
+        }
+        return Hold(nullptr, [this](void*) {
+            std::lock_guard lock(pendingMutex_);
+            if (--pending_ == 0)
+                settled_.notify_all();
+        });
+    }
+
+    // True once nothing is held, false when `bound` passed first or when asked on this worker's
+    // own thread, where waiting would only keep the work from running.
+    bool settle(std::chrono::milliseconds bound) {
+        std::unique_lock lock(pendingMutex_);
+        if (std::this_thread::get_id() == threadId_)
+            return pending_ == 0;
+        return settled_.wait_for(lock, bound, [this] { return pending_ == 0; });
     }
 
   private:
@@ -129,7 +160,12 @@ class WidgetCenter::Worker {
     GMainContext* context_;
     GMainLoop* loop_;
     std::thread thread_;
+    std::thread::id threadId_;
     GDBusConnection* connection_ = nullptr;  // touched only on the worker thread
+
+    std::mutex pendingMutex_;
+    std::condition_variable settled_;
+    int pending_ = 0;
 };
 
 namespace {
@@ -183,10 +219,31 @@ void ask(GDBusConnection* connection, const char* interface, const char* method,
 
 }  // namespace
 
+namespace {
+
+// The shared instance once made, for the exit handler, which must not make one.
+std::atomic<WidgetCenter*> sharedInstance{nullptr};
+
+}  // namespace
+
 WidgetCenter& WidgetCenter::shared() {
     // Never destroyed: its thread may still be waiting for a reply while the process exits.
-    static WidgetCenter* instance = new WidgetCenter();
+    static WidgetCenter* instance = [] {
+        auto* made = new WidgetCenter();
+        sharedInstance.store(made);
+        // The requests are written by the worker thread, which the process's end would stop
+        // mid-queue: a caller that asks for a reload and exits at once would lose it. Run before
+        // the process ends, or before the library holding this code is unloaded, since atexit
+        // registers for the module that calls it.
+        std::atexit([] { flushShared(kExitFlushBound); });
+        return made;
+    }();
     return *instance;
+}
+
+bool WidgetCenter::flushShared(std::chrono::milliseconds bound) {
+    WidgetCenter* instance = sharedInstance.load();
+    return instance == nullptr || instance->worker_.settle(bound);
 }
 
 WidgetCenter::WidgetCenter() : worker_(*new Worker()) {}
@@ -221,10 +278,12 @@ void WidgetCenter::getCurrentConfigurations(CurrentConfigurationsCompletion comp
 }
 
 void WidgetCenter::offersConfigurationRecommendations(std::function<void(bool)> completion) {
-    worker_.post([completion = std::move(completion)](GDBusConnection* connection) mutable {
+    worker_.post([this, completion = std::move(completion)](GDBusConnection* connection) mutable {
+        // Held until the completion has run: what it asks for next (the gallery's refresh) is
+        // part of the request the caller made, and the exit waits for it as well.
         ask(connection, "org.freedesktop.DBus.Properties", "Get",
             g_variant_new("(ss)", kInterface, "Version"), G_VARIANT_TYPE("(v)"),
-            [completion = std::move(completion)](GVariant* reply) {
+            [hold = worker_.hold(), completion = std::move(completion)](GVariant* reply) {
                 bool offers = false;
                 if (reply != nullptr) {
                     GVariant* value = nullptr;

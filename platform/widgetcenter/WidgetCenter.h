@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,10 +29,23 @@ using CurrentConfigurationsCompletion = std::function<void(std::optional<std::ve
 // host must answer "nothing" at once rather than after a start-up.
 //
 // Requests return at once. Reloads expect no reply; a missing bus or host makes them do nothing.
+// A request still reaches the host when its caller exits right after asking: the process's exit
+// (and the unloading of the library that holds this client) waits until every request asked for
+// so far has been written to the bus, for at most kExitFlushBound when the bus is stuck.
 class WidgetCenter {
   public:
+    // How long the exit waits for requests not yet written.
+    static constexpr std::chrono::milliseconds kExitFlushBound{1000};
+
     // The process-wide instance. It lives until the process ends.
     static WidgetCenter& shared();
+
+    // Waits until every request asked for so far, and every request that the completion of an
+    // offersConfigurationRecommendations question still to be answered goes on to ask, has been
+    // written to the bus, or until `bound` has passed. True when nothing is left. Returns at
+    // once on the client's own thread (a completion cannot wait for itself) and when the
+    // shared instance was never made.
+    static bool flushShared(std::chrono::milliseconds bound);
 
     WidgetCenter(const WidgetCenter&) = delete;
     WidgetCenter& operator=(const WidgetCenter&) = delete;

@@ -26,7 +26,7 @@ const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widg
             return widget;
         }
     }
-    throw CommandError::usage("tipo de widget desconhecido: " + kind);
+    throw CommandError::usage("tipo de widget desconhecido: " + foundation::excerpt(kind));
 }
 
 Json entryJSON(const AnyEntry& entry) {
@@ -184,7 +184,7 @@ int bundleMain(const BundleProgram& program, std::span<const std::string> argume
     return foundation::runCommandLine(name, err, [&] {
         if (first == "serve") {
             if (arguments.size() > 1) {
-                throw CommandError::usage("opção inválida: " + arguments[1]);
+                throw CommandError::usage("opção inválida: " + foundation::excerpt(arguments[1]));
             }
             return serveRequests(program.body, program.names, stdin, stdout);
         }

@@ -29,7 +29,8 @@ class Options {
     const std::string& name() const { return arguments_[index_]; }
     const std::string& value() {
         if (index_ + 1 >= arguments_.size()) {
-            throw CommandError::usage("falta o valor de " + arguments_[index_]);
+            throw CommandError::usage("falta o valor de " +
+                                      foundation::excerpt(arguments_[index_]));
         }
         return arguments_[++index_];
     }
@@ -44,13 +45,14 @@ void parseRenderOption(Options& options, BundleRequest& request, bool& hasFormat
     if (option == "--appearance") {
         const std::string& value = options.value();
         if (value != "light" && value != "dark") {
-            throw CommandError::usage("aparência desconhecida: " + value);
+            throw CommandError::usage("aparência desconhecida: " + foundation::excerpt(value));
         }
         request.render.appearance = value == "dark" ? ui::Appearance::dark : ui::Appearance::light;
     } else if (option == "--scale") {
         const std::string& value = options.value();
         if (value != "1" && value != "2" && value != "3") {
-            throw CommandError::usage("escala inválida: " + value + " (1, 2 ou 3)");
+            throw CommandError::usage("escala inválida: " + foundation::excerpt(value) +
+                                      " (1, 2 ou 3)");
         }
         request.render.scale = value[0] - '0';
     } else if (option == "--entry") {
@@ -64,13 +66,13 @@ void parseRenderOption(Options& options, BundleRequest& request, bool& hasFormat
         } else if (value == "tree") {
             request.render.format = RenderFormat::tree;
         } else {
-            throw CommandError::usage("formato desconhecido: " + value);
+            throw CommandError::usage("formato desconhecido: " + foundation::excerpt(value));
         }
         hasFormat = true;
     } else if (option == "-o") {
         request.output = options.value();
     } else {
-        throw CommandError::usage("opção inválida: " + option);
+        throw CommandError::usage("opção inválida: " + foundation::excerpt(option));
     }
 }
 
@@ -92,14 +94,14 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments, const B
     BundleRequest request{.command = arguments[0]};
     if (request.command == "configurations") {
         if (arguments.size() > 1) {
-            throw CommandError::usage("opção inválida: " + arguments[1]);
+            throw CommandError::usage("opção inválida: " + foundation::excerpt(arguments[1]));
         }
         return request;
     }
     const bool isRender = request.command == "render";
     if (!isRender && request.command != "timeline" && request.command != "snapshot" &&
         request.command != "placeholder") {
-        throw CommandError::usage("comando desconhecido: " + request.command);
+        throw CommandError::usage("comando desconhecido: " + foundation::excerpt(request.command));
     }
     if (arguments.size() < 2 || arguments[1].starts_with("-")) {
         throw CommandError::usage("falta o tipo de widget (por exemplo " + names.exampleKind + ")");
@@ -116,7 +118,7 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments, const B
             const std::string& value = options.value();
             auto family = parseFamily(value);
             if (!family) {
-                throw CommandError::usage("tamanho desconhecido: " + value);
+                throw CommandError::usage("tamanho desconhecido: " + foundation::excerpt(value));
             }
             request.context.family = *family;
             request.render.family = *family;
@@ -124,7 +126,7 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments, const B
         } else if (isRender) {
             parseRenderOption(options, request, hasFormat);
         } else {
-            throw CommandError::usage("opção inválida: " + option);
+            throw CommandError::usage("opção inválida: " + foundation::excerpt(option));
         }
     }
     if (isRender) {

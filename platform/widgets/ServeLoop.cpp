@@ -3,7 +3,8 @@
 #include "platform/foundation/CommandError.h"
 #include "platform/widgets/ServeProtocol.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace widgetkit {
@@ -17,44 +18,84 @@ bool send(std::FILE* out, const std::string& header, std::string_view payload) {
     return writeAll(out, header) && writeAll(out, payload) && std::fflush(out) == 0;
 }
 
-// getline's buffer, grown by getline as needed.
-struct LineBuffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    LineBuffer() = default;
-    LineBuffer(const LineBuffer&) = delete;
-    LineBuffer& operator=(const LineBuffer&) = delete;
-    ~LineBuffer() { std::free(data); }
-};
+enum class LineRead { line, tooLong, end };
+
+// How much of a refused line its error quotes; the excerpt then cuts it shorter still.
+constexpr std::size_t kKeptOfLongLine = 64;
+
+// Reads one line into `line`, without its newline. A line longer than `limit` is read to its end
+// but only its first bytes are kept, for the error; reading is linear and the memory held never
+// passes the limit, whatever comes.
+LineRead readLine(std::FILE* in, std::string& line, std::size_t limit) {
+    line.clear();
+    bool tooLong = false;
+    bool any = false;
+    flockfile(in);
+    for (int c; (c = getc_unlocked(in)) != EOF;) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (tooLong) {
+            continue;
+        }
+        if (line.size() == limit) {
+            tooLong = true;
+            line.resize(std::min(line.size(), kKeptOfLongLine));
+            continue;
+        }
+        if (line.size() == line.capacity()) {
+            // Grown by hand, so that the buffer never passes the limit: left to itself it
+            // doubles past it, nearly twice the limit at the end.
+            line.reserve(std::min(limit, std::max<std::size_t>(2 * line.capacity(), 4096)));
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    funlockfile(in);
+    if (tooLong) {
+        return LineRead::tooLong;
+    }
+    return any ? LineRead::line : LineRead::end;
+}
+
+// The longest error message an answer carries: any value a message quotes is already cut short,
+// this keeps a message that forgot to from carrying a request back.
+constexpr std::size_t kMaxErrorBytes = 1024;
 
 }  // namespace
 
 int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
-                  std::FILE* out) {
-    LineBuffer buffer;
+                  std::FILE* out, std::size_t maxLineBytes) {
+    std::string line;
     for (;;) {
-        ssize_t length = getline(&buffer.data, &buffer.capacity, in);
-        if (length < 0) {
+        if (line.capacity() > (1u << 20)) {
+            // Give back what one large request needed before waiting for the next.
+            std::string().swap(line);
+        }
+        const LineRead read = readLine(in, line, maxLineBytes);
+        if (read == LineRead::end) {
             return 0;
         }
-        std::string_view line(buffer.data, static_cast<std::size_t>(length));
-        if (line.ends_with('\n')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
+        if (read == LineRead::line && line.empty()) {
             continue;
         }
         std::string header;
         std::string_view payload;
         BundleAnswer answer;
         try {
+            if (read == LineRead::tooLong) {
+                throw foundation::CommandError::usage("pedido longo demais (mais de " +
+                                                      std::to_string(maxLineBytes) +
+                                                      " bytes): " + foundation::excerpt(line));
+            }
             answer = answerRequest(body, parseServeRequest(line, names));
             header = answerHeader(answer);
             if (answer.picture) {
                 payload = answer.picture->bytes;
             }
         } catch (const std::exception& error) {
-            header = errorHeader(foundation::asCommandError(error).what());
+            header = errorHeader(
+                foundation::excerpt(foundation::asCommandError(error).what(), kMaxErrorBytes));
         }
         if (!send(out, header, payload)) {
             return 1;

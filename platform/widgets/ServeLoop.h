@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/BundleMain.h"
+#include "platform/widgets/ServeProtocol.h"
 
 #include <cstdio>
 
@@ -10,8 +11,13 @@ namespace widgetkit {
 // in order. A request that fails is answered with an error and the loop goes on; fonts and
 // libraries loaded for one request serve the next, while the bundle's body is asked afresh
 // every time. Returns 0 at the end of the input, 1 when `out` can no longer be written.
-// Errors are answered in the words a command line would print (foundation::asCommandError).
+// Errors are answered in the words a command line would print (foundation::asCommandError),
+// quoting at most a short excerpt of what they refuse.
+//
+// A request line longer than `maxLineBytes` (its newline not counted) is read to its end without
+// being kept, and answered with an error: the host never sends one that long, and whoever does
+// must not make the extension hold it.
 int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
-                  std::FILE* out);
+                  std::FILE* out, std::size_t maxLineBytes = kMaxServeLineBytes);
 
 }  // namespace widgetkit

@@ -65,7 +65,20 @@ std::string headerLine(const Json& header) {
 }  // namespace
 
 BundleRequest parseServeRequest(std::string_view line, const BundleNames& names) {
-    Json request = Json::parse(line, nullptr, false);
+    // The parser itself keeps its own stack, but writing the entry out again, and every later
+    // walk of it, recurses once per level: stop at the first container beyond the limit. The
+    // request is one level around the entry. Thrown from the callback, the refusal leaves the
+    // parser at once.
+    const auto refuseDeep = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            depth >= 1 + kMaxEntryDepth) {
+            throw CommandError::usage("o pedido aninha mais de " + std::to_string(kMaxEntryDepth) +
+                                      " níveis na entrada");
+        }
+        return true;
+    };
+    Json request = Json::parse(line, refuseDeep, false);
     if (!request.is_object()) {
         throw CommandError::usage("o pedido não é um objeto JSON");
     }

@@ -25,6 +25,16 @@ namespace widgetkit {
 // "widgetURL": text or null, "links": [{"frame": [x, y, w, h], "url": ..., "title": ...}, ...]},
 // frames in points, later links above earlier ones; a link without words has no title.
 
+// The longest request line. A request carries at most one entry, which a timeline made from one
+// content file, and the content files are read only up to 16 MiB: twice that leaves room for
+// what the entry adds around the content.
+inline constexpr std::size_t kMaxServeLineBytes = 32 * 1024 * 1024;
+
+// How deeply arrays and objects may nest in a request's entry: the content files' own limit, so
+// that no entry a timeline gave is refused while none is deep enough to exhaust the stack of
+// whatever walks it.
+inline constexpr int kMaxEntryDepth = 64;
+
 // Throws foundation::CommandError (usage) for a line that is no valid request.
 BundleRequest parseServeRequest(std::string_view line, const BundleNames& names);
 

@@ -4,6 +4,7 @@ its pkg-config files, and the demo host's ctypes wrapper talking to a fake widge
 import json
 import os
 import queue
+import socket
 import subprocess
 import sys
 import tempfile
@@ -106,7 +107,7 @@ class FakeHost:
         for line in self.process.stdout:
             self.lines.put(line.rstrip("\n"))
 
-    def calls(self, count, seconds=5):
+    def calls(self, count, seconds=20):
         deadline = time.monotonic() + seconds
         return [self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
                 for _ in range(count)]
@@ -153,6 +154,39 @@ class DemoHostControl(unittest.TestCase):
                                          "ReloadAllTimelines"])
         self.assertEqual(self.control.placed_kinds(),
                          ["tavrinel.slot.1", "tavrinel.slot.4", "tavrinel.slot.1"])
+
+    def test_a_caller_that_exits_at_once_still_reaches_the_host(self):
+        # Each child asks once and ends without waiting: the request is still in the library's
+        # queue when the interpreter exits, and must be written before the process goes.
+        cases = [
+            ("reload of one kind", "reload_widgets(b'tavrinel.slot.2')",
+             ["ReloadTimelines tavrinel.slot.2"]),
+            ("reload of every widget", "reload_widgets(None)", ["ReloadAllTimelines"]),
+            ("refresh of the gallery", "refresh_gallery()",
+             ["InvalidateConfigurationRecommendations", "ReloadAllTimelines"]),
+        ]
+        host = self.host("--version", "2")
+        for name, call, expected in cases:
+            with self.subTest(name):
+                run = subprocess.run(
+                    [sys.executable, "-c", f"import ctypes; ctypes.CDLL({str(LIBRARY)!r})"
+                     f".tavrinel_{call}"], timeout=30)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(host.calls(len(expected)), expected)
+
+    def test_a_stuck_bus_holds_the_exit_for_about_a_second(self):
+        # A socket that takes connections and never answers: the client is still connecting
+        # when the caller exits, and the exit gives up instead of waiting forever.
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder, "stuck-bus")
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as stuck:
+                stuck.bind(str(path))
+                stuck.listen(8)
+                environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}")
+                run = subprocess.run(
+                    [sys.executable, "-c", f"import ctypes; ctypes.CDLL({str(LIBRARY)!r})"
+                     ".tavrinel_reload_widgets(None)"], env=environment, timeout=30)
+                self.assertEqual(run.returncode, 0)
 
     def test_nothing_placed_is_not_the_same_as_no_answer(self):
         cases = [(("--placed", ""), []), (("--answer", "error"), None), ((), None)]

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,8 +211,14 @@ class LauncherTest : public ::testing::Test {
         if (child == 0) {
             int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(error, STDERR_FILENO);
-            if (!folder.empty() && chdir(folder.c_str()) != 0) {
+            // Step by step: the folder may be deeper than a path the system takes at once.
+            if (!folder.empty() && chdir("/") != 0) {
                 _exit(126);
+            }
+            for (const auto& step : fs::path(folder).relative_path()) {
+                if (chdir(step.c_str()) != 0) {
+                    _exit(126);
+                }
             }
             if (descriptor >= 0) {
                 fexecve(descriptor, argv.data(), envp.data());
@@ -292,8 +300,7 @@ TEST_F(LauncherTest, PutsTheBundleToolsBeforeTheCallersSearchPath) {
         {"empty: a lone colon at the end", "", own + ":"},
         {"set: appended after a colon", "/opt/tools/bin:/usr/bin",
          own + ":/opt/tools/bin:/usr/bin"},
-        {"too long: cut at the buffer's 2047th byte", longPath,
-         (own + ":" + longPath).substr(0, 2047)},
+        {"long: kept whole", longPath, own + ":" + longPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,39 +393,87 @@ TEST_F(LauncherTest, ReportsEachFailureOnOneLineWithStatusOne) {
     }
 }
 
-TEST_F(LauncherTest, RefusesExecutablePathsThatDoNotFitItsBuffer) {
-    // 1023 bytes fit; the Resources path formed from it is then cut and fails to resolve.
-    fs::path fits = makeBundle(folderFor(1023, kExecutableInBundle));
-    ASSERT_EQ(fits.string().size(), 1023u);
-    Outcome atLimit = run({.program = fits});
-    EXPECT_EQ(atLimit.status, 1);
-    EXPECT_EQ(atLimit.standardError, kResourcesMissing);
-
-    // Every other case ends silently before anything is formed from the path.
-    fs::path tooLong = makeBundle(folderFor(1024, kExecutableInBundle));
-    fs::path deepFolder = folderFor(1000, "");
+TEST_F(LauncherTest, WorksFromAnyPathTheSystemStartsItFrom) {
+    // Lengths about the old 1024-byte buffers and up to the longest path execve takes.
+    fs::path longest = makeBundle(folderFor(PATH_MAX - 100, kExecutableInBundle));
+    fs::create_symlink(longest, scratch_ / "short-link");
+    fs::path deepFolder = folderFor(3000, "");
     makeBundle(deepFolder);
+
+    struct Case {
+        std::string name;
+        Start start;
+        fs::path executable;  // where the bundle really is
+    };
+    std::vector<Case> cases;
+    for (std::size_t length : {1023, 1024, 1025}) {
+        fs::path executable = makeBundle(folderFor(length, kExecutableInBundle));
+        ASSERT_EQ(executable.string().size(), length);
+        cases.push_back({std::to_string(length) + " bytes", {.program = executable}, executable});
+    }
+    cases.push_back({"almost the system's limit", {.program = longest}, longest});
+    cases.push_back({"a short link to a long path", {.program = scratch_ / "short-link"}, longest});
+    cases.push_back({"relative, long once made absolute",
+                     {.program = kExecutableInBundle, .folder = deepFolder},
+                     deepFolder / kExecutableInBundle});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = run(c.start);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.standardError, "");
+        ASSERT_TRUE(outcome.report);
+        const std::string started = c.start.folder.empty()
+                                        ? c.start.program.string()
+                                        : (c.start.folder / c.start.program).string();
+        EXPECT_EQ(outcome.report->variable("TAVRINEL_APP"), started);
+        EXPECT_EQ(outcome.report->variable("PYTHONHOME"),
+                  resourcesOf(c.executable).string() + "/python");
+    }
+}
+
+TEST_F(LauncherTest, SaysWhyWhenItCannotFindItself) {
+    // A working folder deeper than any path the system resolves, holding a link to a bundle.
     fs::path plain = makeBundle(scratch_ / "plain");
-    fs::create_symlink(tooLong, scratch_ / "short-link");
+    fs::path deepest = scratch_ / "deep";
+    fs::create_directory(deepest);
+    {
+        int folder = open(deepest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        const std::string step(200, 'd');
+        for (int i = 0; i < PATH_MAX / 200 + 1; ++i) {
+            ASSERT_EQ(mkdirat(folder, step.c_str(), 0700), 0);
+            int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(folder);
+            ASSERT_GE(next, 0);
+            folder = next;
+            deepest /= step;
+        }
+        ASSERT_EQ(symlinkat(plain.c_str(), folder, "Tavrinel"), 0);
+        close(folder);
+    }
 
     struct Case {
         const char* name;
         Start start;
+        std::string message;
     };
     const Case cases[] = {
-        {"1024 bytes", {.program = tooLong}},
-        {"relative, too long once made absolute",
-         {.program = kExecutableInBundle, .folder = deepFolder}},
-        {"a short link to a path too long", {.program = scratch_ / "short-link"}},
-        {"a path that no longer resolves", {.program = plain, .throughClosedDescriptor = true}},
+        {"relative, beyond the system's limit once made absolute",
+         {.program = "Tavrinel", .folder = deepest},
+         "Tavrinel: não consegui resolver o caminho do executável: File name too long\n"},
+        {"a path that no longer resolves",
+         {.program = plain, .throughClosedDescriptor = true},
+         "Tavrinel: não consegui resolver o caminho do executável: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome = run(c.start);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.standardError, "");
+        EXPECT_EQ(outcome.standardError, c.message);
         EXPECT_FALSE(outcome.report);
     }
+    // std::filesystem cannot remove what it cannot name.
+    ASSERT_EQ(std::system(("rm -rf '" + (scratch_ / "deep").string() + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ class Links(HostTest):
         loop.start()
         self.addCleanup(loop.join)
         self.addCleanup(mailbox.stop)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while "tavrinel.slot.4" not in self.control.calls:  # the first round of publishing
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.01)

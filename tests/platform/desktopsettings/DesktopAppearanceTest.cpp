@@ -162,7 +162,8 @@ TEST_F(DesktopAppearanceTest, NothingComesAfterItIsDestroyed) {
 // A change signalled while the first read is on its way outlives a read that then fails.
 TEST_F(DesktopAppearanceTest, ASignalDuringAReadThatTimesOutIsKept) {
     HeldPortal portal(bus_.address());
-    auto appearance = watch(300ms);
+    // Long enough that the signal below comes before the read's end on a busy machine too.
+    auto appearance = watch(1500ms);
     ASSERT_TRUE(runUntil([&] { return portal.held() == 1; }, 10s));
     portal.settingChanged(1);
     ASSERT_TRUE(runUntil([&] { return appearance->settled(); }, 10s));

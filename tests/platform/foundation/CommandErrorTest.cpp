@@ -42,4 +42,28 @@ TEST(CommandError, RunCommandLineWritesOneLineAndEndsWithTheStatus) {
     }
 }
 
+// What a message quotes of a refused value: whole up to the bound, then cut before a character.
+TEST(CommandError, ExcerptKeepsAtMostTheBoundAndCutsBetweenCharacters) {
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string excerpt;
+    };
+    const std::string forty(40, 'a');
+    const std::vector<Case> cases = {
+        {"exactly the bound", forty, forty},
+        {"one byte beyond", forty + "b", forty + "…"},
+        {"a two-byte character across the bound", std::string(39, 'a') + "çx",
+         std::string(39, 'a') + "…"},
+        {"a two-byte character ending at the bound", std::string(38, 'a') + "çx",
+         std::string(38, 'a') + "ç…"},
+        {"control characters, kept short", "a\nb\x1b\x7f", "a?b??"},
+        {"empty", "", ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        EXPECT_EQ(foundation::excerpt(each.value), each.excerpt);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@ would: window hints through xprop, pixels through ImageMagick's import, clicks t
 Uses test_widgetd's session (private bus, XDG folders, the bundle's extension); XVFB_REQUIRED=1
 turns a missing X server into a failure instead of a skip."""
 
+import ctypes
+import ctypes.util
 import http.client
 import json
 import os
@@ -72,8 +74,7 @@ class XServer:
         self.run("xsetroot", "-solid", "#%02x%02x%02x" % ROOT)
         if compositor:
             self.spawn(["xcompmgr"])
-            wait_until(lambda: "_NET_WM_CM_S0" in self.run("xdotool", "getselection", check=False)
-                       or self.composited(), "xcompmgr")
+            wait_until(self.composited, "xcompmgr")
 
     def start_window_manager(self):
         for attempt in range(2):
@@ -91,11 +92,27 @@ class XServer:
         raise AssertionError("openbox did not start")
 
     def composited(self):
-        # A compositing manager owns the _NET_WM_CM_S0 selection; xprop cannot ask for it, so
-        # ask GTK's answer through a helper-free way: the manager's window carries no property,
-        # but xcompmgr starts within a moment.
-        time.sleep(0.5)
-        return True
+        # A compositing manager owns the _NET_WM_CM_S0 selection (what GTK asks, too).
+        return self.selection_owned("_NET_WM_CM_S0")
+
+    def selection_owned(self, name):
+        """Whether a client owns the X selection `name`: how a compositing manager or a
+        settings daemon tells that it is ready. No command-line tool here asks it, so Xlib."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise AssertionError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), 0)) != 0
+        finally:
+            x11.XCloseDisplay(display)
 
     @property
     def environment(self):
@@ -147,6 +164,16 @@ class XServer:
 
     def click(self, x, y, button=1):
         self.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def visible_windows(self):
+        return set(self.run("xdotool", "search", "--onlyvisible", "--name", "", check=False)
+                   .split())
+
+    def open_menu(self, x, y):
+        """A secondary click at (x, y), once the menu it opens is on the screen."""
+        before = self.visible_windows()
+        self.click(x, y, button=3)
+        wait_until(lambda: self.visible_windows() - before, "the context menu")
 
     def drag(self, start, end, button=3):
         self.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]),
@@ -265,6 +292,9 @@ class Windows(DesktopTest):
                 if not compositor:
                     self.assertEqual(self.x.screenshot().pixel(2, SCREEN[1] - 3), ROOT)
                 small = self.session.place("tavrinel.slot.1", "small")
+                # Once the first is shown: a window takes the first free place when its picture
+                # comes, and on a busy machine the second's might come first.
+                self.shown(small)
                 medium = self.session.place("tavrinel.slot.2", "medium")
                 boxes = []
                 for widget in (small, medium):
@@ -328,7 +358,7 @@ class Scales(DesktopTest):
         self.addCleanup(shutil.rmtree, settings, ignore_errors=True)
         (settings / "xsettingsd").write_text("Gdk/WindowScalingFactor 1\n")
         manager = self.x.spawn(["xsettingsd", "-c", str(settings / "xsettingsd")])
-        time.sleep(0.5)
+        wait_until(lambda: self.x.selection_owned("_XSETTINGS_S0"), "xsettingsd")
         self.session = Session(self)
         self.session.environment.update(self.x.environment)
         with front_end_ready(self.session):
@@ -429,8 +459,7 @@ class Interaction(DesktopTest):
         window, _ = self.shown(widget)
         x, y, width, height = eventually(lambda: self.assert_shows_picture(widget), "picture")
         # The sizes the widget is offered in come first, in order (small, medium, large).
-        self.x.click(x + width // 2, y + height // 2, button=3)
-        time.sleep(0.3)
+        self.x.open_menu(x + width // 2, y + height // 2)
         self.x.run("xdotool", "key", "--delay", "100", "Down", "Down", "Return")
         resized = wait_until(lambda: self.x.geometry(window)[2:] == (364, 170)
                              and self.x.geometry(window), "the medium widget")
@@ -441,8 +470,7 @@ class Interaction(DesktopTest):
         eventually(lambda: self.assert_shows_picture(widget), "the medium picture")
 
         # Removal is the last item.
-        self.x.click(x + 30, y + height // 2, button=3)
-        time.sleep(0.3)
+        self.x.open_menu(x + 30, y + height // 2)
         self.x.run("xdotool", "key", "--delay", "100", "Up", "Return")
         wait_until(lambda: self.x.window(widget) is None, "the window gone")
         self.assertEqual(self.session.list(), [])

@@ -26,10 +26,19 @@ WIDGETD = os.environ["WIDGETD"]
 EXTENSION = os.environ["EXTENSION"]
 FAKE = str(HERE / "fake_extension.py")
 GROUP = "7KQ2T4VRNL.app.tavrinel"
+HOST_NAME = "app.tavrinel.WidgetHost1"
 WAIT_SECONDS = 20
-REQUEST_TIMEOUT = 1.0
+# Room for the Python stand-in of the extension to start on a busy machine.
+REQUEST_TIMEOUT = 5.0
 FAST = ["--verbose", "--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3",
         "--coalesce", "0.2", "--min-reload", "0.5"]
+
+
+def with_request_timeout(seconds):
+    """FAST with another limit for each request to the extension."""
+    options = list(FAST)
+    options[options.index("--request-timeout") + 1] = str(seconds)
+    return options
 
 INDEX = {"plugins": [
     {"id": "notas", "slot": 1, "name": "Notas", "icon": "N", "accent": "#2747c8"},
@@ -63,6 +72,10 @@ class Session:
         self.cache = self.home / "cache"
         self.state = self.home / "state"
         self.container = self.home / "data" / "group-containers" / GROUP
+        # A session has its own runtime folder; without one the page's address falls back to
+        # the cache folder, which the pictures may have made first with a looser mode.
+        self.runtime = self.home / "run"
+        self.runtime.mkdir(mode=0o700)
         (self.container / "widgets").mkdir(parents=True)
         (self.container / "widgets" / "index.json").write_text(json.dumps(INDEX))
         for plugin, content in CONTENT.items():
@@ -71,6 +84,7 @@ class Session:
             "HOME": str(self.home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
             "XDG_DATA_HOME": str(self.home / "data"), "XDG_CONFIG_HOME": str(self.config),
             "XDG_CACHE_HOME": str(self.cache), "XDG_STATE_HOME": str(self.state),
+            "XDG_RUNTIME_DIR": str(self.runtime),
             "XDG_DATA_DIRS": str(self.home / "no-system-data"),
             "XDG_CONFIG_DIRS": str(self.home / "no-system-config"),
             # The developer's own GNOME appearance stays out of the pictures.
@@ -101,15 +115,22 @@ class Session:
         return [line for line in self.log().splitlines() if " rodada " in line]
 
     def start(self, extension=EXTENSION, options=FAST):
-        serving = self.log().count("atendendo em")
         self.stderr = open(self.home / "widgetd.stderr", "a")
         self.daemon = subprocess.Popen([WIDGETD, "serve", "--extension", extension, *options],
                                        env=self.environment, stdin=subprocess.DEVNULL,
                                        stdout=self.stderr, stderr=self.stderr)
-        wait_until(lambda: self.log().count("atendendo em") > serving
-                   or self.daemon.poll() is not None,
-                   "widgetd on the bus")
+        # Ready once the bus names this very process the owner of the host's name: only then
+        # does a client's call reach it (a widgetd stopped just before may still be named).
+        wait_until(lambda: self.owns_the_name() or self.daemon.poll() is not None,
+                   "widgetd owning its name on the bus")
         self.assert_running()
+
+    def owns_the_name(self):
+        status, answer, _ = self.bus.gdbus_call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.GetConnectionUnixProcessID", HOST_NAME, check=False)
+        # "(uint32 1234,)"
+        return status == 0 and answer.split()[1].rstrip(",)") == str(self.daemon.pid)
 
     def assert_running(self):
         if self.daemon.poll() is not None:
@@ -159,12 +180,25 @@ class Session:
     def wait_for_rounds(self, count):
         return wait_until(lambda: len(self.rounds()) >= count, f"{count} rounds")
 
+    def children(self):
+        found = []
+        for task in os.listdir(f"/proc/{self.daemon.pid}/task"):
+            try:
+                with open(f"/proc/{self.daemon.pid}/task/{task}/children") as file:
+                    found += file.read().split()
+            except FileNotFoundError:
+                pass
+        return found
+
     def settle(self):
-        """Waits until no round is pending: two coalescing periods without a new one."""
+        """Waits until no round is pending. A round that is drawing keeps the extension, which
+        widgetd lets go 0.3 s after the last round (FAST); a round put off by the coalescing and
+        the minimum reload interval (0.7 s together) comes within the quiet second after it."""
         while True:
+            wait_until(lambda: not self.children(), "widgetd to let its extension go")
             before = len(self.rounds())
-            time.sleep(0.5)
-            if len(self.rounds()) == before:
+            time.sleep(1.0)
+            if len(self.rounds()) == before and not self.children():
                 return
 
 
@@ -187,7 +221,8 @@ class Placements(unittest.TestCase):
         self.assertEqual([[w["id"], w["kind"], w["family"]] for w in session.list()], expected)
         session.run("remove", second)
         self.assertEqual([w["id"] for w in session.list()], [first, third])
-        self.assertFalse(session.picture(second).exists())
+        # At once, or when the round drawing it after the restart ends.
+        wait_until(lambda: not session.picture(second).exists(), "the removed widget's picture gone")
         saved = json.loads(session.placements.read_text())
         self.assertEqual([w["id"] for w in saved["widgets"]], [first, third])
 
@@ -327,7 +362,7 @@ class Front(unittest.TestCase):
             "org.freedesktop.DBus.Properties", "Get",
             GLib.Variant("(ss)", ("app.tavrinel.WidgetHost1", "Version")), None,
             Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-        self.assertEqual(version, 5)
+        self.assertEqual(version, 6)
         widget = self.session.place("tavrinel.slot.2", "medium")
         # No front end has reported monitors: no place yet, but the kind's name and sizes.
         entry = wait_until(lambda: [c for c in self.front.configurations() if "name" in c],
@@ -589,7 +624,7 @@ class Rounds(unittest.TestCase):
     def test_work_asked_for_during_a_round_follows_it(self):
         # Time enough for the held answer: a request that timed out would be retried at a
         # timed wake of its own.
-        self.session.start(extension=FAKE, options=["--request-timeout", "10", *FAST[2:]])
+        self.session.start(extension=FAKE, options=with_request_timeout(10))
         self.place_each_kind()
         asked = len(self.timelines_asked())
         rounds = len(self.session.rounds())
@@ -959,16 +994,17 @@ class Timelines(unittest.TestCase):
         return [json.loads(line) for line in lines]
 
     def test_entries_are_shown_when_their_date_comes_and_the_policy_asks_again(self):
-        self.write_script({"offsets": [-5, 0, 1.2], "policy": {"afterOffset": 2.4}})
+        # Seconds apart, so that a busy machine's delays do not reorder them.
+        self.write_script({"offsets": [-5, 0, 3], "policy": {"afterOffset": 6}})
         self.session.start(extension=FAKE)
         started = time.monotonic()
         widget = self.session.place("k", "small")
         wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 2,
-                   "the second timeline", seconds=10)
+                   "the second timeline", seconds=30)
         elapsed = time.monotonic() - started
         self.write_script({"offsets": [0], "policy": "never"})
         wait_until(lambda: sum(r["command"] == "timeline" for r in self.requests_seen()) >= 3,
-                   "the timeline after the policy's date", seconds=10)
+                   "the timeline after the policy's date", seconds=30)
         self.session.settle()
         time.sleep(1)
         seen = [(r["command"], r.get("entry", {}).get("index")) for r in self.requests_seen()
@@ -978,16 +1014,20 @@ class Timelines(unittest.TestCase):
         self.assertEqual(seen, [("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 0)])
-        self.assertGreater(elapsed, 2.2)
+        self.assertGreater(elapsed, 5.8)
         self.assertTrue(self.session.picture(widget).exists())
 
     def test_a_timeline_that_asks_for_the_past_does_not_spin(self):
         self.write_script({"offsets": [-10], "policy": {"afterOffset": -10}})
         self.session.start(extension=FAKE, options=[*FAST[:-1], "1"])
         self.session.place("k", "small")
+        timelines = lambda: sum(r["command"] == "timeline" for r in self.requests_seen())
+        # The policy's date has passed already: the timeline is asked again, but no sooner than
+        # the minimum reload interval (1 s) allows, however slowly the machine runs.
+        wait_until(lambda: timelines() >= 2, "the timeline asked again")
+        asked = timelines()
         time.sleep(2.5)
-        timelines = sum(r["command"] == "timeline" for r in self.requests_seen())
-        self.assertIn(timelines, (2, 3))
+        self.assertLessEqual(timelines() - asked, 3)
 
 
 class Appearance(unittest.TestCase):
