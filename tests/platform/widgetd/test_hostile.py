@@ -44,7 +44,7 @@ class PageSession(Session):
     def __init__(self, test):
         super().__init__(test)
         runtime = self.home / "run"
-        runtime.mkdir(mode=0o700)
+        runtime.mkdir(mode=0o700, exist_ok=True)
         self.environment["XDG_RUNTIME_DIR"] = str(runtime)
         self.address_file = runtime / "tavrinel" / "widgetd-page.json"
 

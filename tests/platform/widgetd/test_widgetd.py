@@ -125,12 +125,16 @@ class Session:
                    "widgetd owning its name on the bus")
         self.assert_running()
 
-    def owns_the_name(self):
+    def owner_pid(self):
+        """The process that owns the host's name now, or None."""
         status, answer, _ = self.bus.gdbus_call(
             "org.freedesktop.DBus", "/org/freedesktop/DBus",
             "org.freedesktop.DBus.GetConnectionUnixProcessID", HOST_NAME, check=False)
         # "(uint32 1234,)"
-        return status == 0 and answer.split()[1].rstrip(",)") == str(self.daemon.pid)
+        return int(answer.split()[1].rstrip(",)")) if status == 0 else None
+
+    def owns_the_name(self):
+        return self.owner_pid() == self.daemon.pid
 
     def assert_running(self):
         if self.daemon.poll() is not None:
@@ -181,14 +185,32 @@ class Session:
         return wait_until(lambda: len(self.rounds()) >= count, f"{count} rounds")
 
     def children(self):
+        """The extension processes widgetd runs now; the desktop front end that `serve --desktop`
+        starts beside it is a child too, and stays, so it does not count."""
+        # A host the bus started on demand is no child of ours: it is found by its name.
+        pid = self.daemon.pid if self.daemon else self.owner_pid()
+        if pid is None:
+            return []
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except FileNotFoundError:
+            return []
         found = []
-        for task in os.listdir(f"/proc/{self.daemon.pid}/task"):
+        for task in tasks:
             try:
-                with open(f"/proc/{self.daemon.pid}/task/{task}/children") as file:
+                with open(f"/proc/{pid}/task/{task}/children") as file:
                     found += file.read().split()
             except FileNotFoundError:
                 pass
-        return found
+        return [child for child in found if not self.is_desktop_front(child)]
+
+    @staticmethod
+    def is_desktop_front(pid):
+        try:
+            arguments = Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
+        except OSError:
+            return False
+        return len(arguments) > 1 and arguments[1] == b"desktop"
 
     def settle(self):
         """Waits until no round is pending. A round that is drawing keeps the extension, which
@@ -899,7 +921,7 @@ class PageAccess(unittest.TestCase):
     def setUp(self):
         self.session = Session(self)
         runtime = self.session.home / "run"
-        runtime.mkdir(mode=0o700)
+        runtime.mkdir(mode=0o700, exist_ok=True)
         self.session.environment["XDG_RUNTIME_DIR"] = str(runtime)
         self.session.start(options=[*FAST, "--http"])
         address = runtime / "tavrinel" / "widgetd-page.json"
