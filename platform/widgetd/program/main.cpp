@@ -3,8 +3,10 @@
 #include "platform/widgetd/desktop/DesktopFront.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
+#include "platform/widgetd/program/BrowserLaunch.h"
 #include "platform/widgetd/program/Client.h"
 #include "platform/widgetd/program/HostService.h"
+#include "platform/widgetd/program/Usage.h"
 
 #include <glib-unix.h>
 #include <unistd.h>
@@ -18,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char usageText[] =
-    "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
-    "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
-    "     widgetd open [--browser]\n"
-    "     widgetd place <tipo> <small|medium|large>\n"
-    "     widgetd remove <id>\n"
-    "     widgetd list\n"
-    "     widgetd click <id> <x> <y>\n"
-    "     widgetd reload [tipo...]\n";
 
 std::filesystem::path ownPath(const char* argv0) {
     std::error_code error;
@@ -44,9 +35,14 @@ gboolean quit(gpointer loop) {
 // The page's address with its token, as `serve --http` left it; opened in the user's browser
 // when asked.
 int openPage(std::span<const std::string> arguments) {
-    const bool browser = arguments.size() == 1 && arguments[0] == "--browser";
-    if (!arguments.empty() && !browser) {
-        std::cerr << usageText;
+    constexpr std::string_view options[] = {"--browser"};
+    if (auto unknown = widgetd::unknownOption(arguments, options)) {
+        std::cerr << "widgetd: " << *unknown << "\n" << widgetd::usageText();
+        return 2;
+    }
+    const bool browser = arguments.size() == 1;
+    if (arguments.size() > 1) {
+        std::cerr << widgetd::usageText();
         return 2;
     }
     auto address = widgetd::http::readAddressFile(widgetd::http::addressFilePath());
@@ -55,11 +51,10 @@ int openPage(std::span<const std::string> arguments) {
         return 1;
     }
     std::cout << address->url() << "\n";
+    // A browser that ends in failure this soon never showed the page.
     if (browser) {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(address->url().c_str(), nullptr, &error)) {
-            std::cerr << "widgetd: não consegui abrir o navegador: " << error->message << "\n";
-            g_clear_error(&error);
+        if (auto failure = widgetd::openInBrowser(address->url(), std::chrono::seconds(3))) {
+            std::cerr << "widgetd: não consegui abrir o navegador: " << *failure << "\n";
             return 1;
         }
     }
@@ -101,7 +96,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
         auto hostArguments = widgetd::desktop::takeDesktopOptions(arguments, desktopOptions);
         options = widgetd::serveOptions(hostArguments, executable);
     } catch (const widgetd::OptionsError& error) {
-        std::cerr << "widgetd: " << error.message << "\n" << usageText;
+        std::cerr << "widgetd: " << error.message << "\n" << widgetd::usageText();
         return 2;
     }
     // A dying extension must not take the host with it through a write to its closed input.
@@ -162,9 +157,12 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-        std::cerr << usageText;
-        return arguments.empty() ? 2 : 0;
+    if (auto answered = widgetd::answerGeneralOption(arguments, std::cout)) {
+        return *answered;
+    }
+    if (arguments.empty()) {
+        std::cerr << widgetd::usageText();
+        return 2;
     }
     const std::string command = arguments[0];
     std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
@@ -178,6 +176,6 @@ int main(int argc, char** argv) {
         command == "reload") {
         return widgetd::runClientCommand(command, rest);
     }
-    std::cerr << "widgetd: comando desconhecido: " << command << "\n" << usageText;
+    std::cerr << "widgetd: comando desconhecido: " << command << "\n" << widgetd::usageText();
     return 2;
 }
