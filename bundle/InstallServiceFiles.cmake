@@ -15,7 +15,7 @@ tavrinel_application_files(${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
                            ${stage}/dbus-1/services ${bundle}/Contents/MacOS/Tavrinel)
 
 # Inside the bundle, where widgetd's own documentation says they are.
-file(INSTALL ${stage}/widgetd/dbus-1 ${stage}/widgetd/systemd
+file(INSTALL ${stage}/widgetd/dbus-1 ${stage}/widgetd/systemd ${stage}/widgetd/autostart
      DESTINATION ${bundle}/Contents/Resources)
 # Where the session bus, systemd (user units under the data folders) and the desktop look.
 file(INSTALL ${stage}/widgetd/dbus-1/services/app.tavrinel.WidgetHost1.service
@@ -24,7 +24,24 @@ file(INSTALL ${stage}/widgetd/dbus-1/services/app.tavrinel.WidgetHost1.service
 file(INSTALL ${stage}/widgetd/dbus-1/interfaces/app.tavrinel.WidgetHost1.xml
      DESTINATION ${prefix}/share/dbus-1/interfaces)
 file(INSTALL ${stage}/widgetd/systemd/user/tavrinel-widgetd.service
+             ${stage}/widgetd/systemd/user/tavrinel-widgetd-desktop.service
      DESTINATION ${prefix}/share/systemd/user)
+# Where sessions look for what starts with them (XDG autostart): the system's /etc/xdg for
+# /usr, the user's own configuration folder for ~/.local, else etc/xdg under the prefix (a
+# folder of XDG_CONFIG_DIRS there).
+if(prefix STREQUAL "/usr")
+    set(autostart /etc/xdg/autostart)
+elseif(DEFINED ENV{HOME} AND prefix STREQUAL "$ENV{HOME}/.local")
+    if(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
+        set(autostart $ENV{XDG_CONFIG_HOME}/autostart)
+    else()
+        set(autostart $ENV{HOME}/.config/autostart)
+    endif()
+else()
+    set(autostart ${prefix}/etc/xdg/autostart)
+endif()
+file(INSTALL ${stage}/widgetd/autostart/app.tavrinel.WidgetDesktop.desktop
+     DESTINATION ${autostart})
 file(INSTALL ${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
      DESTINATION ${prefix}/share/applications)
 

@@ -11,8 +11,9 @@ function(tavrinel_refuse_line_breaks path)
     endif()
 endfunction()
 
-# The widget host's D-Bus service file, systemd user unit and interface (WIDGETD_INTERFACE), under
-# `folder` (dbus-1/services, systemd/user, dbus-1/interfaces), starting `program`. Both formats
+# The widget host's D-Bus service file, systemd user unit and interface (WIDGETD_INTERFACE), and
+# its desktop front end's user unit and autostart entry, under `folder` (dbus-1/services,
+# systemd/user, dbus-1/interfaces, autostart), starting `program`. Both formats
 # read the program as one double-quoted word.
 function(tavrinel_widgetd_service_files folder program)
     tavrinel_refuse_line_breaks("${program}")
@@ -26,6 +27,20 @@ function(tavrinel_widgetd_service_files folder program)
                    ${folder}/dbus-1/services/app.tavrinel.WidgetHost1.service @ONLY)
     configure_file(${TAVRINEL_SERVICE_TEMPLATES}/tavrinel-widgetd.service.in
                    ${folder}/systemd/user/tavrinel-widgetd.service @ONLY)
+    # The desktop front end, started with the graphical session: a user unit, and an XDG
+    # autostart entry for sessions without systemd (one front end runs per session whatever
+    # starts it). The entry's Exec is quoted and escaped as the application's desktop file's is.
+    configure_file(${TAVRINEL_SERVICE_TEMPLATES}/tavrinel-widgetd-desktop.service.in
+                   ${folder}/systemd/user/tavrinel-widgetd-desktop.service @ONLY)
+    string(REPLACE "\\" "\\\\" WIDGETD_DESKTOP_TRY_EXEC "${program}")
+    string(REPLACE "\\" "\\\\\\\\" exec "${program}")
+    string(REPLACE "\"" "\\\\\"" exec "${exec}")
+    string(REPLACE "`" "\\\\`" exec "${exec}")
+    string(REPLACE "$" "\\\\$" exec "${exec}")
+    string(REPLACE "%" "%%" exec "${exec}")
+    set(WIDGETD_DESKTOP_EXEC "\"${exec}\"")
+    configure_file(${TAVRINEL_SERVICE_TEMPLATES}/WidgetDesktop.desktop.in
+                   ${folder}/autostart/app.tavrinel.WidgetDesktop.desktop @ONLY)
     configure_file(${WIDGETD_INTERFACE} ${folder}/dbus-1/interfaces/app.tavrinel.WidgetHost1.xml COPYONLY)
 endfunction()
 

@@ -271,18 +271,29 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     return std::nullopt;
 }
 
-std::optional<HostError> WidgetHost::setFamily(const std::string& id, const std::string& family) {
+std::optional<HostError> WidgetHost::canSetFamily(const std::string& id,
+                                                  const std::string& family) const {
     auto placement = std::find_if(placements_.begin(), placements_.end(),
                                   [&](const Placement& p) { return p.id == id; });
     if (placement == placements_.end()) {
         return HostError{"UnknownWidget", "não há widget com o id " + id};
     }
+    if (!isFamilyName(family)) {
+        return HostError{"InvalidFamily",
+                         "tamanho desconhecido: " + family + " (small, medium ou large)"};
+    }
     if (!configurations_) {
         return HostError{"ExtensionFailed", "a extensão não disse que widgets oferece; veja o log"};
     }
-    if (auto refused = offered(*configurations_, placement->kind, family)) {
+    return offered(*configurations_, placement->kind, family);
+}
+
+std::optional<HostError> WidgetHost::setFamily(const std::string& id, const std::string& family) {
+    if (auto refused = canSetFamily(id, family)) {
         return refused;
     }
+    auto placement = std::find_if(placements_.begin(), placements_.end(),
+                                  [&](const Placement& p) { return p.id == id; });
     if (placement->family == family) {
         return std::nullopt;
     }
@@ -611,6 +622,8 @@ void WidgetHost::finishRound() {
     RoundOutcome outcome = std::move(roundOutcome_);
     roundOutcome_ = {};
     apply(outcome);
+    // Scales wanted while the round ran (a front end connecting) were not drawn by it.
+    askForMissingScales();
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }
@@ -626,7 +639,12 @@ void WidgetHost::apply(RoundOutcome& outcome) {
     int drawn = 0;
     int failed = 0;
     if (outcome.configurations) {
+        // The kinds' names and families are part of what front ends read of the placements.
+        const bool news = configurations_ != outcome.configurations;
         configurations_ = std::move(outcome.configurations);
+        if (news && !placements_.empty()) {
+            notifyPlacements();
+        }
     } else if (!outcome.configurationsFailure.empty()) {
         log_.write("não obtive as configurações: " + outcome.configurationsFailure);
     }

@@ -78,6 +78,8 @@ class WidgetHost {
     std::optional<HostError> remove(const std::string& id);
     // Changes the widget's family (one its kind is offered in) and draws it again.
     std::optional<HostError> setFamily(const std::string& id, const std::string& family);
+    // The refusal setFamily would give, if any, without changing anything.
+    std::optional<HostError> canSetFamily(const std::string& id, const std::string& family) const;
     // What the extension said of `kind`: its families (small, medium, large) and its name;
     // nothing while the configurations are not known.
     std::vector<std::string> offeredFamilies(const std::string& kind) const;

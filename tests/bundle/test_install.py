@@ -25,6 +25,8 @@ NAMING = {
     "share/dbus-1/services/app.tavrinel.WidgetHost1.service": [WIDGETD],
     "share/dbus-1/services/app.tavrinel.Tavrinel.service": [LAUNCHER],
     "share/systemd/user/tavrinel-widgetd.service": [WIDGETD],
+    "share/systemd/user/tavrinel-widgetd-desktop.service": [WIDGETD],
+    "etc/xdg/autostart/app.tavrinel.WidgetDesktop.desktop": [WIDGETD],
     "share/applications/app.tavrinel.Tavrinel.desktop": [LAUNCHER],
     str(BUNDLE / "Resources/dbus-1/services/app.tavrinel.WidgetHost1.service"): [WIDGETD],
     str(BUNDLE / "Resources/systemd/user/tavrinel-widgetd.service"): [WIDGETD],
@@ -86,10 +88,20 @@ class Install(unittest.TestCase):
         prefix = self.folder / "prefix"
         install(prefix)
         self.assert_installed(prefix, prefix)
-        result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"],
-                                 str(prefix / "share/applications" / f"{APP_ID}.desktop")],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for entry in (prefix / "share/applications" / f"{APP_ID}.desktop",
+                      prefix / "etc/xdg/autostart/app.tavrinel.WidgetDesktop.desktop"):
+            result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"], str(entry)],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The desktop front end starts with the graphical session and ends with it; the host
+        # stays headless, started by the bus.
+        unit = (prefix / "share/systemd/user/tavrinel-widgetd-desktop.service").read_text()
+        for line in ("PartOf=graphical-session.target", "[Install]",
+                     "WantedBy=graphical-session.target"):
+            self.assertIn(line, unit.splitlines())
+        self.assertRegex(unit, r'ExecStart=".*widgetd" desktop\n')
+        host_unit = (prefix / "share/systemd/user/tavrinel-widgetd.service").read_text()
+        self.assertRegex(host_unit, r'ExecStart=".*widgetd" serve\n')
         self.assertIn(f"x-scheme-handler/tavrinel={APP_ID}.desktop",
                       (prefix / MIME_CACHE).read_text())
         version = subprocess.run([str(prefix / "bin/tavrinel-widgets"), "--version"],

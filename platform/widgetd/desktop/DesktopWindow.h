@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/widgetd/DesktopLayout.h"
 #include "platform/widgetd/LinkMap.h"
-#include "platform/widgetd/desktop/DesktopLayout.h"
 #include "platform/widgetd/desktop/DesktopOptions.h"
 
 #include <gtk/gtk.h>

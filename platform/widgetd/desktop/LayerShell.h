@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgetd/desktop/DesktopLayout.h"
+#include "platform/widgetd/DesktopLayout.h"
 
 #include <gtk/gtk.h>
 

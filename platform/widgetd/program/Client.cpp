@@ -38,12 +38,12 @@ class HostConnection {
 
     // The reply, or throws with a message for people. With the host's service file installed
     // the bus starts the host; without it, the call fails at once.
-    GVariant* call(const char* method, GVariant* parameters, const char* replyType) {
+    GVariant* call(const char* method, GVariant* parameters, const char* replyType,
+                   GDBusCallFlags flags = G_DBUS_CALL_FLAGS_NONE) {
         GError* error = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_sync(connection_, busName, objectPath, interfaceName, method,
-                                        parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                        G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, busName, objectPath, interfaceName, method, parameters,
+            replyType ? G_VARIANT_TYPE(replyType) : nullptr, flags, callTimeoutMs, nullptr, &error);
         if (reply) {
             return reply;
         }
@@ -67,6 +67,57 @@ class HostConnection {
             throw ClientFailure{"o widgetd não respondeu a tempo", remoteName};
         }
         throw ClientFailure{message, remoteName};
+    }
+
+    // Ends the host, if one runs, and returns once its name is free: a call made afterwards
+    // reaches a new host, never the one ending. False when none was running.
+    bool quit() {
+        GError* error = nullptr;
+        GVariant* owner = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", busName), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+        gboolean running = FALSE;
+        if (owner) {
+            g_variant_get(owner, "(b)", &running);
+            g_variant_unref(owner);
+        }
+        g_clear_error(&error);
+        if (!running) {
+            return false;
+        }
+        struct Wait {
+            GMainLoop* loop;
+            bool gone = false;
+        } wait{g_main_loop_new(nullptr, FALSE)};
+        guint watch = g_bus_watch_name_on_connection(
+            connection_, busName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            +[](GDBusConnection*, const gchar*, gpointer data) {
+                auto* waiting = static_cast<Wait*>(data);
+                waiting->gone = true;
+                g_main_loop_quit(waiting->loop);
+            },
+            &wait, nullptr);
+        g_variant_unref(call("Quit", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START));
+        guint timeout = g_timeout_add(
+            callTimeoutMs,
+            +[](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            wait.loop);
+        if (!wait.gone) {
+            g_main_loop_run(wait.loop);
+        }
+        if (wait.gone) {
+            g_source_remove(timeout);
+        }
+        g_bus_unwatch_name(watch);
+        g_main_loop_unref(wait.loop);
+        if (!wait.gone) {
+            throw ClientFailure{"o widgetd não terminou a tempo"};
+        }
+        return true;
     }
 
   private:
@@ -124,7 +175,8 @@ int runClientCommand(const std::string& command, std::span<const std::string> ar
         return 2;
     }
     if ((command == "place" && count != 2) || (command == "remove" && count != 1) ||
-        (command == "list" && count != 0) || (command == "click" && count != 3)) {
+        (command == "list" && count != 0) || (command == "click" && count != 3) ||
+        (command == "quit" && count != 0)) {
         usage("número errado de argumentos para " + command);
         return 2;
     }
@@ -138,6 +190,12 @@ int runClientCommand(const std::string& command, std::span<const std::string> ar
         HostConnection host;
         if (command == "list") {
             return list(host);
+        }
+        if (command == "quit") {
+            if (!host.quit()) {
+                std::cerr << "widgetd: o widgetd não estava rodando\n";
+            }
+            return 0;
         }
         if (command == "place") {
             GVariant* reply = host.call(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktopsettings/DesktopAppearance.h"
+#include "platform/widgetd/Arrangement.h"
 #include "platform/widgetd/WidgetHost.h"
 
 #include <gio/gio.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace widgetd {
 
@@ -57,6 +59,25 @@ class HostService {
     void pictureAtScale(const std::string& sender, GVariant* parameters,
                         GDBusMethodInvocation* invocation);
     static void onClientVanished(GDBusConnection* connection, const gchar* name, gpointer self);
+    void watchClient(const std::string& sender);
+
+    // Where the widgets go on the front ends' monitors.
+    void place(GVariant* parameters, GDBusMethodInvocation* invocation);
+    void setFamily(GVariant* parameters, GDBusMethodInvocation* invocation);
+    void setPosition(GVariant* parameters, GDBusMethodInvocation* invocation);
+    void setMonitors(const std::string& sender, GVariant* parameters,
+                     GDBusMethodInvocation* invocation);
+    void quit(GDBusMethodInvocation* invocation);
+    // Asks the front end laid out for which monitor is under the pointer; "" when it cannot say.
+    void askPointer(std::function<void(std::string)> answer);
+    // Applies a plan: stores places, signals a change, and tells the person about widgets that
+    // fit nowhere.
+    void arrange(const Arrangement::Plan& plan);
+    static gboolean onArrange(gpointer self);
+    void refuseForRoom(GDBusMethodInvocation* invocation, const std::string& family);
+    // A desktop notification (org.freedesktop.Notifications), sent without waiting.
+    void notify(const std::string& summary, const std::string& body);
+    GVariant* configurations() const;
 
     HostLog& log_;
     GMainLoop* loop_;
@@ -73,6 +94,9 @@ class HostService {
     std::function<void()> serving_;
     // The bus clients that want scales of their own, watched so that their wants end with them.
     std::map<std::string, guint> clientWatches_;
+    std::unique_ptr<Arrangement> arrangement_;
+    std::vector<std::string> unfit_;  // the widgets the person was last told have no room
+    guint arrangeSource_ = 0;
 };
 
 }  // namespace widgetd

@@ -9,6 +9,7 @@
 #include "platform/widgetd/program/Usage.h"
 
 #include <glib-unix.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +88,78 @@ std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& servi
     return page;
 }
 
+// The desktop front end: the placed widgets as windows, a client of the host on the bus.
+int runDesktop(std::span<const std::string> arguments) {
+    widgetd::desktop::DesktopOptions options;
+    try {
+        auto rest = widgetd::desktop::takeDesktopOptions(arguments, options);
+        if (!rest.empty()) {
+            throw widgetd::OptionsError{"opção desconhecida: " + rest.front()};
+        }
+    } catch (const widgetd::OptionsError& error) {
+        std::cerr << "widgetd: " << error.message << "\n" << widgetd::usageText();
+        return 2;
+    }
+    widgetd::HostLog log(widgetd::logPath());
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGTERM, &quit, loop);
+    g_unix_signal_add(SIGINT, &quit, loop);
+    int status = 0;
+    {
+        widgetd::desktop::DesktopFront front(log, options, loop);
+        if (front.start()) {
+            // Where nothing can be shown the front end ends at once, and not as a failure that
+            // a service manager would start again.
+            if (front.canShow()) {
+                g_main_loop_run(loop);
+            }
+        } else {
+            std::cerr
+                << "widgetd: sem tela ou sem barramento para mostrar os widgets; veja o log\n";
+            status = 1;
+        }
+    }
+    g_main_loop_unref(loop);
+    return status;
+}
+
+// `serve --desktop`: the desktop front end as a process of its own beside the host, ended with
+// it.
+class DesktopChild {
+  public:
+    DesktopChild(const std::filesystem::path& executable, widgetd::desktop::WindowLayer layer)
+        : executable_(executable), layer_(layer) {}
+    ~DesktopChild() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    DesktopChild(const DesktopChild&) = delete;
+    DesktopChild& operator=(const DesktopChild&) = delete;
+
+    bool spawn(widgetd::HostLog& log) {
+        std::string program = executable_.string();
+        std::vector<char*> argv{
+            program.data(), const_cast<char*>("desktop"), const_cast<char*>("--desktop-layer"),
+            const_cast<char*>(layer_ == widgetd::desktop::WindowLayer::below ? "below" : "desktop"),
+            nullptr};
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                           nullptr, &pid_, &error)) {
+            log.write(std::string("não consegui iniciar a área de trabalho: ") + error->message);
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::filesystem::path executable_;
+    widgetd::desktop::WindowLayer layer_;
+    GPid pid_ = 0;
+};
+
 int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
@@ -112,8 +185,10 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
         widgetd::HostService service(std::move(options), log, loop);
         std::unique_ptr<widgetd::http::PageServer> page;
         bool pageFailed = false;
-        if (http) {
-            service.whenServing([&] {
+        DesktopChild desktop(executable, desktopOptions.layer);
+        bool desktopFailed = false;
+        service.whenServing([&] {
+            if (http) {
                 try {
                     page = startPage(service, log, extension, addressFile);
                 } catch (const widgetd::http::PageServerError& error) {
@@ -123,22 +198,16 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
                     pageFailed = true;
                     g_main_loop_quit(loop);
                 }
-            });
-        }
-        std::optional<widgetd::desktop::DesktopFront> desktop;
+            }
+            if (desktopOptions.enabled && !desktop.spawn(log)) {
+                desktopFailed = true;
+                g_main_loop_quit(loop);
+            }
+        });
         try {
             service.start();
-            if (desktopOptions.enabled) {
-                desktop.emplace(service.host(), log, desktopOptions);
-                if (!desktop->start()) {
-                    std::cerr << "widgetd: sem tela para mostrar os widgets; veja o log\n";
-                    status = 1;
-                }
-            }
-            if (status == 0) {
-                g_main_loop_run(loop);
-                status = service.failed() || pageFailed ? 1 : 0;
-            }
+            g_main_loop_run(loop);
+            status = service.failed() || pageFailed || desktopFailed ? 1 : 0;
         } catch (const widgetd::PlacementsError& error) {
             log.write(error.what());
             status = 1;
@@ -172,8 +241,11 @@ int main(int argc, char** argv) {
     if (command == "open") {
         return openPage(rest);
     }
+    if (command == "desktop") {
+        return runDesktop(rest);
+    }
     if (command == "place" || command == "remove" || command == "list" || command == "click" ||
-        command == "reload") {
+        command == "reload" || command == "quit") {
         return widgetd::runClientCommand(command, rest);
     }
     std::cerr << "widgetd: comando desconhecido: " << command << "\n" << widgetd::usageText();

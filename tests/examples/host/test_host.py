@@ -161,6 +161,13 @@ class Links(HostTest):
             ("tavrinel://outro/downloads", None),
             ("https://widget/downloads", None),
             ("/home/ana/documento.txt", None),
+            # Near misses: schemes and hosts that extend ours or stop short of it.
+            ("tavrinelx://widget/downloads", None),
+            ("tavrinel+https://widget/downloads", None),
+            ("tavrine://widget/downloads", None),
+            ("tavrinel://widgetx/downloads", None),
+            ("tavrinel://widge/downloads", None),
+            ("tavrinel://widget:1/downloads", None),
         ]
         for link, expected in cases:
             with self.subTest(link=link):

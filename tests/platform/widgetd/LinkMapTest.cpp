@@ -53,6 +53,15 @@ TEST(LinkMap, OnlyTheWidgetsOwnDeepLinksMayBeOpened) {
           "tavrinel://widget/a\nb", "tavrinel://widget/a b", "tavrinel://widget/é", ""}) {
         EXPECT_FALSE(isWidgetDeepLink(refused)) << refused;
     }
+    // Near misses: a scheme or host that extends ours or stops short of it is another one,
+    // which a comparison of prefixes would let through to whatever handles it.
+    for (const char* nearMiss :
+         {"tavrinelx://widget/a", "tavrinel2://widget/a", "tavrinel+https://widget/a",
+          "tavrinel-x://widget/a", "tavrinel.x://widget/a", "tavrine://widget/a", "t://widget/a",
+          "xtavrinel://widget/a", "tavrinel://widgetx/a", "tavrinel://widget.example/a",
+          "tavrinel://widge/a", "tavrinel://widget./a"}) {
+        EXPECT_FALSE(isWidgetDeepLink(nearMiss)) << nearMiss;
+    }
 }
 
 TEST(Placements, OnlyWellFormedDocumentsAreRead) {

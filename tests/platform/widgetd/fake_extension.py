@@ -4,7 +4,9 @@ request (so a test can change them while the host runs). Every request is append
 
 FAKE_EXTENSION_SCRIPT names the script: {"configurations": [...], "timelines": {kind: {"offsets":
 [seconds from now, ...], "policy": "atEnd" | "never" | {"afterOffset": seconds}}}, "links":
-{link map}}. FAKE_EXTENSION_LOG names the log: one JSON request per line."""
+{link map}, "delays": {command: seconds}}; a delay holds the answer back after the request
+is logged, so that a test can act while the host waits for it. FAKE_EXTENSION_LOG names the
+log: one JSON request per line."""
 
 import json
 import os
@@ -43,6 +45,7 @@ def main():
             log.write(json.dumps(request) + "\n")
         with open(os.environ["FAKE_EXTENSION_SCRIPT"]) as file:
             script = json.load(file)
+        time.sleep(script.get("delays", {}).get(request.get("command"), 0))
         header, payload = answer(request, script)
         out.write(json.dumps(header).encode() + b"\n" + payload)
         out.flush()

@@ -8,6 +8,7 @@ turns a missing X server into a failure instead of a skip."""
 import http.client
 import json
 import os
+import shlex
 import shutil
 import signal
 import struct
@@ -20,7 +21,8 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_widgetd import EXTENSION, FAST, Session, wait_until  # noqa: E402
+from test_widgetd import (EXTENSION, FAST, WAIT_SECONDS, WIDGETD,  # noqa: E402
+                           FrontEndClient, Session, wait_until)
 
 SCREEN = (1024, 768)
 ROOT = (46, 139, 87)  # the desktop's colour, to be seen through the widgets' corners
@@ -42,12 +44,20 @@ def eventually(check, what, seconds=20):
 
 
 class XServer:
-    def __init__(self, test, compositor=False, window_manager=True):
+    def __init__(self, test, compositor=False, window_manager=True, screens=(SCREEN,)):
+        """Several `screens` side by side make one desktop of several monitors (Xinerama)."""
         self.test = test
+        self.screens = list(screens)
+        self.size = (sum(width for width, _ in screens), max(height for _, height in screens))
+        arguments = []
+        for number, (width, height) in enumerate(screens):
+            arguments += ["-screen", str(number), f"{width}x{height}x24"]
+        if len(screens) > 1:
+            arguments.append("+xinerama")
         read, write = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write), *arguments, "-nolisten", "tcp"],
+            pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
             number = pipe.readline().strip()
@@ -120,7 +130,7 @@ class XServer:
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
                              env={**os.environ, **self.environment}, capture_output=True,
                              check=True, timeout=20).stdout
-        return Image(SCREEN[0], SCREEN[1], raw)
+        return Image(self.size[0], self.size[1], raw)
 
     def window(self, widget_id):
         role = f'WM_WINDOW_ROLE(STRING) = "widget-{widget_id}"'
@@ -186,13 +196,31 @@ class Image:
 @unittest.skipIf(MISSING and os.environ.get("XVFB_REQUIRED") != "1",
                  f"no X server tools here ({', '.join(MISSING)}); scripts/bootstrap installs them")
 class DesktopTest(unittest.TestCase):
-    def start(self, compositor=False, options=(), environment=None, session=None):
-        self.x = XServer(self, compositor=compositor)
+    def start(self, compositor=False, options=(), environment=None, session=None,
+              screens=(SCREEN,)):
+        self.x = XServer(self, compositor=compositor, screens=screens)
         self.session = session or Session(self)
         self.session.environment.update(self.x.environment)
         self.session.environment.update(environment or {})
-        self.session.start(options=[*FAST, "--desktop", *options])
+        with front_end_ready(self.session):
+            self.session.start(options=[*FAST, "--desktop", *options])
         return self.session
+
+    def boxes(self, widgets):
+        """The windows' geometries once every one of `widgets` shows."""
+        windows = wait_until(lambda: all(self.x.window(w) for w in widgets)
+                             and [self.x.window(w) for w in widgets], f"{len(widgets)} windows")
+        return [self.x.geometry(window) for window in windows]
+
+    def assert_apart_and_on_screen(self, boxes, screens=None):
+        screens = screens or [(0, 0, *self.x.size)]
+        for index, (x, y, width, height) in enumerate(boxes):
+            self.assertTrue(any(sx <= x and sy <= y and x + width <= sx + sw
+                                and y + height <= sy + sh for sx, sy, sw, sh in screens),
+                            f"window {index} at {(x, y, width, height)} leaves its screen")
+            for other in boxes[index + 1:]:
+                self.assertFalse(overlap((x, y, width, height), other),
+                                 f"{(x, y, width, height)} overlaps {other}")
 
     def shown(self, widget_id, scale=1):
         """The widget's window once its picture at the monitor's scale is drawn, and that
@@ -303,7 +331,8 @@ class Scales(DesktopTest):
         time.sleep(0.5)
         self.session = Session(self)
         self.session.environment.update(self.x.environment)
-        self.session.start(options=[*FAST, "--desktop"])
+        with front_end_ready(self.session):
+            self.session.start(options=[*FAST, "--desktop"])
         widget = self.session.place("tavrinel.slot.1", "small")
         box = eventually(lambda: self.assert_shows_picture(widget, scale=1), "the picture")
         self.assertEqual(box[2:], (170, 170))
@@ -453,36 +482,220 @@ class Interaction(DesktopTest):
 
         self.session.stop()
         wait_until(lambda: not self.x.window(first), "the windows gone")
-        self.session.start(options=[*FAST, "--desktop"])
+        with front_end_ready(self.session):
+            self.session.start(options=[*FAST, "--desktop"])
         self.assertEqual(self.x.geometry(self.shown(first)[0]), moved)
         self.assertEqual(self.x.geometry(self.shown(second)[0]), second_box)
+
+
+class FrontEnd(DesktopTest):
+    """`widgetd desktop` as a graphical session starts it: a process of its own, a client of
+    the host the bus starts."""
+
+    def setUp(self):
+        self.x = XServer(self)
+
+    def open_session(self, services):
+        self.session = Session(self, service_dirs=[services])
+        self.session.environment.update(self.x.environment)
+        # The host the bus started ends with the bus; the front end is ended by its id.
+        self.addCleanup(self.end_host)
+
+    def end_host(self):
+        if self.session.bus.has_owner("app.tavrinel.WidgetHost1"):
+            self.session.run("quit", check=False)
+
+    def install(self):
+        """The build tree installed into a throw-away prefix, as a user would."""
+        prefix = self.session_folder() / "prefix"
+        environment = {key: value for key, value in os.environ.items() if key != "DESTDIR"}
+        subprocess.run([os.environ["CMAKE"], "--install", os.environ["BUILD_DIR"], "--prefix",
+                        str(prefix)], env=environment, check=True, capture_output=True)
+        return prefix
+
+    def session_folder(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        return Path(folder.name)
+
+    def autostart_command(self, entry):
+        """The entry's Exec line read as a session reads it: the key file's escapes, then the
+        quoted arguments."""
+        values = dict(line.split("=", 1) for line in entry.read_text().splitlines()
+                      if "=" in line)
+        self.assertTrue(os.access(values["TryExec"], os.X_OK), values["TryExec"])
+        self.assertEqual(values.get("Hidden", "false"), "false")
+        return shlex.split(values["Exec"].replace("\\\\", "\\"))
+
+    def start_front_end(self, command):
+        with front_end_ready(self.session):
+            front = subprocess.Popen(command, env=self.session.environment,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(XServer.stop, front)
+        return front
+
+    def test_the_installed_autostart_entry_shows_widgets_placed_before_and_after_it(self):
+        prefix = self.install()
+        self.open_session(prefix / "share/dbus-1/services")
+        command = self.autostart_command(prefix / "etc/xdg/autostart"
+                                         / "app.tavrinel.WidgetDesktop.desktop")
+        self.assertEqual(command, [str(prefix / "lib/tavrinel/Tavrinel.app/Contents/Helpers"
+                                       / "widgetd"), "desktop"])
+        widgetd = str(prefix / "bin/widgetd")
+
+        def place(kind, family):
+            return subprocess.run([widgetd, "place", kind, family], env=self.session.environment,
+                                  capture_output=True, text=True, check=True,
+                                  timeout=WAIT_SECONDS).stdout.strip()
+        # Placed before any front end: this starts the installed, headless host.
+        before = place("tavrinel.slot.1", "small")
+        front = self.start_front_end(command)
+        self.shown(before)
+        after = place("tavrinel.slot.2", "medium")
+        self.shown(after)
+        self.assert_apart_and_on_screen(self.boxes([before, after]))
+        # One front end per session, however many are started.
+        second = subprocess.run(command, env=self.session.environment, timeout=WAIT_SECONDS,
+                                capture_output=True)
+        self.assertEqual(second.returncode, 0)
+        self.assertIn("outra área de trabalho já mostra os widgets", self.session.log())
+        self.assertIsNone(front.poll())
+
+    def test_quit_hides_the_windows_and_a_new_place_brings_them_back(self):
+        self.open_session(os.environ["BUNDLE_SERVICES"])
+        # No host yet: the front end starts it.
+        front = self.start_front_end([WIDGETD, "desktop"])
+        first = self.session.place("tavrinel.slot.1", "small")
+        box = self.x.geometry(self.shown(first)[0])
+        self.session.run("quit")
+        wait_until(lambda: self.x.window(first) is None, "the window gone with the host")
+        self.assertIsNone(front.poll(), "the front end waits for the host")
+        self.assertFalse(self.session.bus.has_owner("app.tavrinel.WidgetHost1"))
+        with front_end_ready(self.session):
+            second = self.session.place("tavrinel.slot.2", "medium")
+        self.assertEqual(self.x.geometry(self.shown(first)[0]), box)
+        self.shown(second)
+        self.assert_apart_and_on_screen(self.boxes([first, second]))
+        # The session ends: its display goes, and the front end with it.
+        XServer.stop(self.x.server)
+        front.wait(WAIT_SECONDS)
+
+
+BIG = (1600, 1000)
+
+
+class Layout(DesktopTest):
+    """No two widgets overlap, whatever happens to them."""
+
+    def notifications(self):
+        record = self.session.home / "notifications"
+        server = subprocess.Popen([sys.executable, str(Path(__file__).parent
+                                                       / "fake_notifications.py"), str(record)],
+                                  env=self.session.environment, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(XServer.stop, server)
+        self.assertEqual(server.stdout.readline().strip(), "ready")
+        return lambda: ([json.loads(line) for line in record.read_text().splitlines()]
+                        if record.exists() else [])
+
+    def test_fourteen_medium_widgets_fit_and_the_first_that_does_not_is_refused(self):
+        self.start(screens=[BIG])
+        told = self.notifications()
+        widgets = [self.session.place("tavrinel.slot.1", "medium") for _ in range(14)]
+        self.assert_apart_and_on_screen(self.boxes(widgets))
+        # Five rows of four fit; the next one is refused, said, and shown as nothing.
+        widgets += [self.session.place("tavrinel.slot.1", "medium") for _ in range(6)]
+        refused = self.session.run("place", "tavrinel.slot.1", "medium", check=False)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("não há espaço livre na área de trabalho para um widget medium",
+                      refused.stderr)
+        wait_until(lambda: told(), "the notification")
+        self.assertEqual(told()[0]["summary"], "Sem espaço para o widget")
+        self.assertEqual(len(self.session.list()), 20)
+        self.assert_apart_and_on_screen(self.boxes(widgets))
+
+    def test_a_widget_made_large_or_dropped_on_another_gives_way(self):
+        self.start(screens=[BIG])
+        a, b, c = (self.session.place("tavrinel.slot.1", "small") for _ in range(3))
+        before = self.boxes([a, b, c])
+        self.session.bus.gdbus_call("app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1",
+                                    "app.tavrinel.WidgetHost1.SetFamily", a, "large")
+        window = self.x.window(a)
+        wait_until(lambda: self.x.geometry(window)[2:] == (364, 382), "the large widget")
+        after = self.boxes([a, b, c])
+        self.assert_apart_and_on_screen(after)
+        self.assertEqual(after[1:], before[1:], "the neighbours stay")
+
+        # Dropped on its neighbour: it moves on to the nearest free room.
+        bx, by, bw, bh = after[1]
+        cx, cy, cw, ch = after[2]
+        self.x.drag((cx + cw // 2, cy + ch // 2), (bx + bw // 2 + 20, by + bh // 2))
+        wait_until(lambda: not overlap(self.x.geometry(self.x.window(c)), after[1]),
+                   "the dropped widget moved on")
+        self.assert_apart_and_on_screen(self.boxes([a, b, c]))
+        self.assertEqual(self.boxes([b])[0], after[1])
+
+    def test_a_restart_parts_widgets_stored_on_one_spot_or_off_the_screen(self):
+        ids = ["A1", "B2", "C3"]
+        self.session = Session(self)
+        self.session.placements.parent.mkdir(parents=True)
+        self.session.placements.write_text(json.dumps({"widgets": [
+            {"id": ids[0], "kind": "tavrinel.slot.1", "family": "medium",
+             "position": {"monitor": "screen", "x": 0.5, "y": 0.5}},
+            {"id": ids[1], "kind": "tavrinel.slot.1", "family": "small",
+             "position": {"monitor": "screen", "x": 0.5, "y": 0.5}},
+            {"id": ids[2], "kind": "tavrinel.slot.1", "family": "small",
+             "position": {"monitor": "screen", "x": 0.99, "y": 0.98}}]}))
+        self.start(screens=[BIG], session=self.session)
+        boxes = self.boxes(ids)
+        self.assert_apart_and_on_screen(boxes)
+        self.assertEqual(boxes[0][:2], (800, 500), "the first keeps its place")
+        self.assertEqual(boxes[2][:2], (BIG[0] - 170, BIG[1] - 170), "wholly on the screen")
+        # The places found are stored: the next start shows the same.
+        stored = json.loads(self.session.placements.read_text())["widgets"]
+        self.assertNotEqual(stored[1]["position"], stored[0]["position"])
+
+
+class Sway:
+    """A headless sway (wlroots) of the test's own; as root, run as nobody, which it requires."""
+
+    def __init__(self, test):
+        self.folder = Path(tempfile.mkdtemp(prefix="widgetd-wayland-"))
+        test.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.folder.chmod(0o755)
+        self.runtime = self.folder / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        config = self.folder / "sway.conf"
+        config.write_text("output * bg #%02x%02x%02x solid_color\n" % ROOT)
+        config.chmod(0o644)
+        self.prefix = []
+        if os.getuid() == 0:
+            os.chown(self.runtime, 65534, 65534)
+            self.prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        self.environment = {**os.environ, "XDG_RUNTIME_DIR": str(self.runtime),
+                            "HOME": str(self.folder), "WLR_BACKENDS": "headless",
+                            "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        compositor = subprocess.Popen([*self.prefix, "sway", "-c", str(config)],
+                                      env=self.environment, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        test.addCleanup(XServer.stop, compositor)
+        self.socket = wait_until(lambda: next(self.runtime.glob("wayland-[0-9]"), None), "sway")
+
+    def message(self, *command):
+        """swaymsg, through sway's own socket."""
+        ipc = wait_until(lambda: next(self.runtime.glob("sway-ipc.*.sock"), None), "sway's IPC")
+        result = subprocess.run([*self.prefix, "swaymsg", "-s", str(ipc), *command],
+                                env=self.environment, capture_output=True, text=True, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError(f"swaymsg {command}: {result.stdout}{result.stderr}")
+        return result.stdout
 
 
 @unittest.skipUnless(shutil.which("sway") and shutil.which("grim"),
                      "no Wayland compositor with layer-shell here (sway, grim)")
 class Wayland(unittest.TestCase):
     def test_widgets_lie_on_the_compositors_bottom_layer(self):
-        # sway refuses to run as root: a test run as root runs it as nobody.
-        folder = Path(tempfile.mkdtemp(prefix="widgetd-wayland-"))
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        folder.chmod(0o755)
-        runtime = folder / "runtime"
-        runtime.mkdir(mode=0o700)
-        config = folder / "sway.conf"
-        config.write_text("output * bg #%02x%02x%02x solid_color\n" % ROOT)
-        config.chmod(0o644)
-        prefix = []
-        if os.getuid() == 0:
-            os.chown(runtime, 65534, 65534)
-            prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-        compositor = subprocess.Popen(
-            [*prefix, "sway", "-c", str(config)],
-            env={**os.environ, "XDG_RUNTIME_DIR": str(runtime), "HOME": str(folder),
-                 "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
-                 "WLR_RENDERER": "pixman"},
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(XServer.stop, compositor)
-        socket = wait_until(lambda: next(runtime.glob("wayland-[0-9]"), None), "sway")
+        sway = Sway(self)
+        socket, runtime, folder = sway.socket, sway.runtime, sway.folder
         shot = folder / "shot.png"
 
         def screenshot():
@@ -496,7 +709,8 @@ class Wayland(unittest.TestCase):
         own_runtime.mkdir(mode=0o700)
         session.environment.update(WAYLAND_DISPLAY=str(socket), GDK_BACKEND="wayland",
                                    XDG_RUNTIME_DIR=str(own_runtime), NO_AT_BRIDGE="1")
-        session.start(options=[*FAST, "--desktop"])
+        with front_end_ready(session):
+            session.start(options=[*FAST, "--desktop"])
         self.assertIn("Wayland, camada de fundo", session.log())
         widget = session.place("tavrinel.slot.1", "small")
         wait_until(lambda: session.picture(widget, 1).exists(), "the picture")
@@ -510,6 +724,39 @@ class Wayland(unittest.TestCase):
             self.assertEqual(screen.pixel(x + 1, y + 1), ROOT)
             self.assertEqual(screen.pixel(x - 1, y + 50), ROOT)
         eventually(on_screen, "the widget at the top-right corner")
+
+
+@unittest.skipUnless(shutil.which("sway") and shutil.which("swaymsg"),
+                     "no Wayland compositor that adds outputs headless here (sway)")
+class Hotplug(unittest.TestCase):
+    def test_a_widget_lent_room_returns_to_its_output_when_the_output_is_plugged(self):
+        # sway 1.7 adds headless outputs at run time but keeps a disabled one's wl_output: an
+        # output going away is tested against the host (test_widgetd's Front) and the layout.
+        sway = Sway(self)
+        session = Session(self)
+        own_runtime = session.home / "runtime"
+        own_runtime.mkdir(mode=0o700)
+        session.environment.update(WAYLAND_DISPLAY=str(sway.socket), GDK_BACKEND="wayland",
+                                   XDG_RUNTIME_DIR=str(own_runtime), NO_AT_BRIDGE="1")
+        with front_end_ready(session):
+            session.start(options=[*FAST, "--desktop"])
+        front = FrontEndClient(self, session)
+        stay = session.place("tavrinel.slot.1", "medium")
+        away = session.place("tavrinel.slot.1", "small")
+
+        def where():
+            return {c["id"]: (c.get("monitor"), c.get("x"), c.get("y"))
+                    for c in front.configurations()}
+        # Stored on an output that is not there: room lent on the one that is.
+        first = wait_until(lambda: where()[stay][0], "the first output")
+        front.call("SetPosition", "(ssdd)", away, "headless-1", 0.5, 0.5)
+        self.assertEqual(where()[away][0], first)
+        with front_end_ready(session):
+            sway.message("create_output")
+        # Wayland keeps outputs' connector names from GTK 3: the front end names them by
+        # model, and by order where two share one.
+        wait_until(lambda: where()[away] == ("headless-1", 0.5, 0.5), "back on its own output")
+        self.assertEqual(where()[stay][0], first)
 
 
 ACCESSIBILITY_PROBE = """
@@ -549,7 +796,8 @@ class Accessibility(DesktopTest):
         self.addCleanup(XServer.stop, launcher)
         session.stop()
         del session.environment["NO_AT_BRIDGE"]
-        session.start(options=[*FAST, "--desktop"])
+        with front_end_ready(session):
+            session.start(options=[*FAST, "--desktop"])
         self.shown(session.place("tavrinel.slot.1", "small"))
 
         def probe(press=""):
@@ -569,6 +817,29 @@ class Accessibility(DesktopTest):
         probe(press="Nova")
         wait_until(lambda: session.received_links() == ["tavrinel://widget/notas/nova"],
                    "the pressed button's link")
+
+
+FRONT_END_READY = "área de trabalho ligada ao host"
+
+
+class front_end_ready:
+    """Waits, on leaving, until the desktop front end has (once more) told the host its
+    monitors."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def __enter__(self):
+        self.before = self.session.log().count(FRONT_END_READY)
+
+    def __exit__(self, kind, value, traceback):
+        if kind is None:
+            wait_until(lambda: self.session.log().count(FRONT_END_READY) > self.before,
+                       "the desktop front end")
+
+
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 def crop(image, left, top, width, height):

@@ -5,6 +5,7 @@ BUNDLE_SERVICES (the bundle's D-Bus service folder), LSAN_SUPPRESSIONS. Time lim
 through widgetd's own options, so that a hung extension costs the tests about a second."""
 
 import ast
+import http.client
 import json
 import os
 import shutil
@@ -329,6 +330,214 @@ class CommandLine(unittest.TestCase):
                 self.assertIn(str(session.container / "widgets" / "index.json"), result.stderr)
 
 
+class FrontEndClient:
+    """A front end's own connection to the private bus, kept open: the host lays out on the
+    monitors a caller reports for as long as that caller stays on the bus."""
+
+    def __init__(self, test, session):
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            session.bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        test.addCleanup(lambda: self.connection.is_closed() or self.connection.close_sync(None))
+
+    def call(self, method, signature=None, *arguments, reply=None):
+        parameters = GLib.Variant(signature, arguments) if signature else None
+        result = self.connection.call_sync(
+            "app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1", "app.tavrinel.WidgetHost1",
+            method, parameters, GLib.VariantType(reply) if reply else None,
+            Gio.DBusCallFlags.NO_AUTO_START, WAIT_SECONDS * 1000, None)
+        return result.unpack() if result else None
+
+    def refusal(self, method, signature, *arguments):
+        """The host's error name and message for a call it must refuse."""
+        try:
+            self.call(method, signature, *arguments)
+        except GLib.Error as error:
+            return Gio.DBusError.get_remote_error(error), error.message
+        raise AssertionError(f"{method}{arguments} was accepted")
+
+    def report(self, *monitors):
+        self.call("SetMonitors", "(aa{sv})", [monitor_entry(*m) for m in monitors])
+
+    def configurations(self):
+        return self.call("GetCurrentConfigurations", reply="(aa{sv})")[0]
+
+    def serve_pointer(self, monitor):
+        """Answers the host's question of which monitor is under the pointer."""
+        node = Gio.DBusNodeInfo.new_for_xml(
+            '<node><interface name="app.tavrinel.WidgetFront1"><method name="GetPointerMonitor">'
+            '<arg type="s" direction="out"/></method></interface></node>')
+
+        def on_call(connection, sender, path, interface, method, parameters, invocation):
+            invocation.return_value(GLib.Variant("(s)", (monitor,)))
+        self.connection.register_object("/app/tavrinel/WidgetFront1", node.interfaces[0],
+                                        on_call, None, None)
+
+    def place(self, session, kind, family):
+        """`widgetd place`, answering the host's calls meanwhile."""
+        process = subprocess.Popen([WIDGETD, "place", kind, family], env=session.environment,
+                                   stdout=subprocess.PIPE, text=True)
+        while process.poll() is None:
+            GLib.MainContext.default().iteration(False)
+            time.sleep(0.01)
+        return process.stdout.read().strip()
+
+
+def monitor_entry(name, geometry, workarea=None, primary=False):
+    entry = {"name": GLib.Variant("s", name), "geometry": GLib.Variant("(iiii)", geometry),
+             "primary": GLib.Variant("b", primary)}
+    if workarea:
+        entry["workarea"] = GLib.Variant("(iiii)", workarea)
+    return entry
+
+
+class Front(unittest.TestCase):
+    """What front ends see of the host: positions, families, monitors, room, Quit."""
+
+    def setUp(self):
+        self.session = Session(self)
+        self.session.start()
+        self.front = FrontEndClient(self, self.session)
+
+    def test_the_interface_version_and_what_configurations_say(self):
+        version = self.front.connection.call_sync(
+            "app.tavrinel.WidgetHost1", "/app/tavrinel/WidgetHost1",
+            "org.freedesktop.DBus.Properties", "Get",
+            GLib.Variant("(ss)", ("app.tavrinel.WidgetHost1", "Version")), None,
+            Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        self.assertEqual(version, 5)
+        widget = self.session.place("tavrinel.slot.2", "medium")
+        # No front end has reported monitors: no place yet, but the kind's name and sizes.
+        entry = wait_until(lambda: [c for c in self.front.configurations() if "name" in c],
+                           "the kind's name")[0]
+        self.assertEqual((entry["id"], entry["name"], entry["families"]),
+                         (widget, "C Clima", ["medium", "large"]))
+        self.assertNotIn("monitor", entry)
+        self.front.call("SetPosition", "(ssdd)", widget, "DP-1", 0.5, 0.25)
+        entry = self.front.configurations()[0]
+        self.assertEqual((entry["monitor"], entry["x"], entry["y"]), ("DP-1", 0.5, 0.25))
+        saved = json.loads(self.session.placements.read_text())["widgets"][0]
+        self.assertEqual(saved["position"], {"monitor": "DP-1", "x": 0.5, "y": 0.25})
+
+    def test_guards_refuse_just_past_their_bounds(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        for x, y, monitor, accepted in [(0.0, 1.0, "DP-1", True), (1.0001, 0.5, "DP-1", False),
+                                        (0.5, -0.0001, "DP-1", False),
+                                        (float("nan"), 0.5, "DP-1", False),
+                                        (0.5, 0.5, "", False)]:
+            with self.subTest(x=x, y=y, monitor=monitor):
+                if accepted:
+                    self.front.call("SetPosition", "(ssdd)", widget, monitor, x, y)
+                else:
+                    name, _ = self.front.refusal("SetPosition", "(ssdd)", widget, monitor, x, y)
+                    self.assertEqual(name, "app.tavrinel.WidgetHost1.Error.InvalidArgument")
+        self.assertEqual(self.front.refusal("SetPosition", "(ssdd)", "ABC", "DP-1", 0.1, 0.1)[0],
+                         "app.tavrinel.WidgetHost1.Error.UnknownWidget")
+        self.assertEqual(self.front.refusal("SetFamily", "(ss)", widget, "huge")[0],
+                         "app.tavrinel.WidgetHost1.Error.InvalidFamily")
+
+        screen = (0, 0, 800, 600)
+        for monitors, accepted in [
+                ([(f"M-{n}", (800 * n, 0, 800, 600)) for n in range(16)], True),
+                ([(f"M-{n}", (800 * n, 0, 800, 600)) for n in range(17)], False),
+                ([("DP-1", (0, 0, 1, 1))], True),
+                ([("DP-1", (0, 0, 0, 600))], False),
+                ([("DP-1", screen, (0, 0, 800, 600))], True),
+                ([("DP-1", screen, (0, 1, 800, 600))], False),
+                ([("DP-1", screen), ("DP-1", (800, 0, 800, 600))], False),
+                ([("", screen)], False)]:
+            with self.subTest(monitors=monitors[:2], count=len(monitors)):
+                entries = [monitor_entry(*m) for m in monitors]
+                if accepted:
+                    self.front.call("SetMonitors", "(aa{sv})", entries)
+                else:
+                    name, _ = self.front.refusal("SetMonitors", "(aa{sv})", entries)
+                    self.assertEqual(name, "app.tavrinel.WidgetHost1.Error.InvalidArgument")
+
+    def test_no_room_refuses_with_a_notification_and_a_departed_front_end_frees_the_layout(self):
+        notifications = self.session.home / "notifications"
+        server = subprocess.Popen([sys.executable, str(HERE / "fake_notifications.py"),
+                                   str(notifications)], env=self.session.environment,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (server.terminate(), server.wait(WAIT_SECONDS)))
+        self.assertEqual(server.stdout.readline().strip(), "ready")
+        # Room for one small widget and no more: 24 + 170 + 24 points.
+        self.front.report(("DP-1", (0, 0, 218, 218), None, True))
+        first = self.session.place("tavrinel.slot.1", "small")
+        entry = self.front.configurations()[0]
+        self.assertEqual((entry["monitor"], entry["x"], entry["y"]), ("DP-1", 24 / 218, 24 / 218))
+        for arguments in (["place", "tavrinel.slot.1", "small"],
+                          ["place", "tavrinel.slot.2", "medium"]):
+            result = self.session.run(*arguments, check=False)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("não há espaço livre na área de trabalho", result.stderr)
+        self.assertEqual([w["id"] for w in self.session.list()], [first])
+        told = wait_until(lambda: notifications.exists()
+                          and len(notifications.read_text().splitlines()) >= 2 and
+                          [json.loads(line) for line in notifications.read_text().splitlines()],
+                          "two notifications")
+        self.assertEqual(told[0]["summary"], "Sem espaço para o widget")
+        self.assertIn("widget medium", told[1]["body"])
+        name, _ = self.front.refusal("SetFamily", "(ss)", first, "medium")
+        self.assertEqual(name, "app.tavrinel.WidgetHost1.Error.NoRoom")
+        self.assertEqual(self.session.list()[0]["family"], "small")
+        # A monitor a point too narrow for it: not shown anywhere, and said once. (A widget
+        # that has a place keeps it without margins.)
+        self.front.report(("DP-1", (0, 0, 169, 218), None, True))
+        self.assertNotIn("monitor", self.front.configurations()[0])
+        told = wait_until(lambda: len(notifications.read_text().splitlines()) >= 4 and
+                          [json.loads(line) for line in notifications.read_text().splitlines()],
+                          "the widget without room told")
+        self.assertEqual(told[3]["body"],
+                         "1 widget(s) não cabem na área de trabalho e ficam escondidos até "
+                         "haver espaço")
+        self.front.report(("DP-1", (0, 0, 169, 218), None, True))
+        self.front.report(("DP-1", (0, 0, 170, 218), None, True))
+        self.assertEqual(self.front.configurations()[0]["monitor"], "DP-1")
+        self.assertEqual(len(notifications.read_text().splitlines()), 4)
+
+        # The front end leaves: no monitors are known, and placing is free again.
+        self.front.connection.close_sync(None)
+        wait_until(lambda: self.session.run("place", "tavrinel.slot.1", "small",
+                                            check=False).returncode == 0, "a place accepted")
+
+    def test_new_widgets_go_to_the_monitor_under_the_pointer(self):
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True),
+                          ("HDMI-1", (1600, 0, 1280, 800)))
+        self.front.serve_pointer("HDMI-1")
+        widget = self.front.place(self.session, "tavrinel.slot.1", "small")
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["x"], entry["y"]),
+                         ("HDMI-1", (1280 - 24 - 170) / 1280, 24 / 800))
+        # Its monitor unplugged: room lent on the primary, below its panel; plugged again: back.
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True))
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["y"]), ("DP-1", 32 / 1000))
+        saved = json.loads(self.session.placements.read_text())["widgets"][0]["position"]
+        self.assertEqual(saved["monitor"], "HDMI-1")
+        self.front.report(("DP-1", (0, 0, 1600, 1000), (0, 32, 1600, 968), True),
+                          ("HDMI-1", (1600, 0, 1280, 800)))
+        entry = next(c for c in self.front.configurations() if c["id"] == widget)
+        self.assertEqual((entry["monitor"], entry["y"]), ("HDMI-1", 24 / 800))
+
+    def test_quit_ends_the_host_and_keeps_what_it_had(self):
+        widget = self.session.place("tavrinel.slot.1", "small")
+        wait_until(lambda: self.session.inode(widget), "the picture")
+        result = self.session.run("quit")
+        self.assertEqual(result.returncode, 0)
+        # Returned once the name is free: at once a new host can be started.
+        self.assertFalse(self.session.bus.has_owner("app.tavrinel.WidgetHost1"))
+        self.session.daemon.wait(WAIT_SECONDS)
+        self.assertEqual(self.session.daemon.returncode, 0)
+        self.assertTrue(self.session.picture(widget).exists())
+        self.session.start()
+        self.assertEqual([w["id"] for w in self.session.list()], [widget])
+        self.session.stop()
+        result = self.session.run("quit")
+        self.assertEqual((result.returncode, result.stderr.strip()),
+                         (0, "widgetd: o widgetd não estava rodando"))
+
+
 class Reloads(unittest.TestCase):
     def setUp(self):
         self.session = Session(self)
@@ -379,6 +588,91 @@ class Reloads(unittest.TestCase):
         self.assertEqual(png_size(self.session.picture(self.weather, 3)), (3 * 364, 3 * 170))
         self.assertEqual(self.session.list()[0]["picture"],
                          str(self.session.picture(self.notes[0], 3)))
+
+
+class Rounds(unittest.TestCase):
+    """The fake extension, whose kinds share prefixes and whose answers can be held back."""
+
+    KINDS = ["k", "k2", "xk"]
+
+    def setUp(self):
+        self.session = Session(self)
+        self.script = self.session.home / "script.json"
+        self.requests = self.session.home / "requests.log"
+        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(self.script),
+                                        FAKE_EXTENSION_LOG=str(self.requests))
+        self.write_script()
+
+    def write_script(self, delays=None):
+        # An hour until the timelines ask to be renewed: no timed wake comes during a test.
+        self.script.write_text(json.dumps({
+            "configurations": [{"kind": kind, "supportedFamilies": ["systemSmall"]}
+                               for kind in self.KINDS],
+            "timelines": {kind: {"offsets": [0], "policy": {"afterOffset": 3600}}
+                          for kind in self.KINDS},
+            "links": {"size": [170, 170], "widgetURL": None, "links": []},
+            "delays": delays or {}}))
+
+    def timelines_asked(self):
+        lines = self.requests.read_text().splitlines() if self.requests.exists() else []
+        return [request["kind"] for request in map(json.loads, lines)
+                if request["command"] == "timeline"]
+
+    def place_each_kind(self):
+        widgets = [self.session.place(kind, "small") for kind in self.KINDS]
+        wait_until(lambda: all(self.session.inode(w) for w in widgets), "every picture")
+        self.session.settle()
+
+    def test_a_reload_names_one_kind_exactly(self):
+        self.session.start(extension=FAKE)
+        self.place_each_kind()
+        for kind, reloaded in [("k", ["k"]), ("k2", ["k2"]), ("xk", ["xk"]),
+                               ("x", []), ("k22", []), ("K", []), ("k ", [])]:
+            with self.subTest(kind=kind):
+                asked = len(self.timelines_asked())
+                rounds = len(self.session.rounds())
+                self.session.run("reload", kind)
+                if reloaded:
+                    self.session.wait_for_rounds(rounds + 1)
+                self.session.settle()
+                self.assertEqual(sorted(self.timelines_asked()[asked:]), reloaded)
+
+    def test_work_asked_for_during_a_round_follows_it(self):
+        # Time enough for the held answer: a request that timed out would be retried at a
+        # timed wake of its own.
+        self.session.start(extension=FAKE, options=["--request-timeout", "10", *FAST[2:]])
+        self.place_each_kind()
+        asked = len(self.timelines_asked())
+        rounds = len(self.session.rounds())
+        self.write_script(delays={"timeline": 3})
+        self.session.run("reload", "k")
+        wait_until(lambda: len(self.timelines_asked()) > asked, "the round's timeline request")
+        # The extension is holding its answer back: this reload comes during the round.
+        self.write_script()
+        self.session.run("reload", "k2")
+        self.assertEqual(len(self.session.rounds()), rounds, "the round ended too soon")
+        wait_until(lambda: len(self.timelines_asked()) > asked + 1,
+                   "the reload asked during the round")
+        self.session.wait_for_rounds(rounds + 2)
+        self.assertEqual(self.timelines_asked()[asked:], ["k", "k2"])
+        for line in self.session.rounds()[rounds:]:
+            self.assertIn(" 0 falha(s)", line)
+
+    def test_the_idle_extension_ends_on_its_closed_input(self):
+        statuses = self.session.home / "statuses"
+        stub = self.session.home / "stub-extension"
+        # Not exec'd: the shell outlives the extension to write down how it ended.
+        stub.write_text(f"#!/bin/sh\n'{FAKE}' \"$@\"\necho $? >> '{statuses}'\n")
+        stub.chmod(0o755)
+        self.session.start(extension=str(stub))
+        widget = self.session.place("k", "small")
+        wait_until(lambda: self.session.inode(widget), "the picture")
+        wait_until(lambda: statuses.exists() and statuses.read_text(), "the idle extension's end")
+        self.assertEqual(statuses.read_text().split(), ["0"])
+        # A later round starts it again, and it ends the same way.
+        self.session.run("reload", "k")
+        wait_until(lambda: len(statuses.read_text().split()) == 2, "the second end")
+        self.assertEqual(statuses.read_text().split(), ["0", "0"])
 
 
 def png_size(path):
@@ -632,6 +926,87 @@ class MissingLinkHandler(unittest.TestCase):
         result = session.run("click", widget, "5", "5", check=False)
         self.assertEqual(result.returncode, 1)
         self.assertIn(f"rode: update-desktop-database {applications}", result.stderr)
+
+
+class PageAccess(unittest.TestCase):
+    """The page's locks against near misses, request by request: the token by query and by
+    cookie, the Host, and the Origin of a POST. No browser: the headers are ours to choose."""
+
+    def setUp(self):
+        self.session = Session(self)
+        runtime = self.session.home / "run"
+        runtime.mkdir(mode=0o700)
+        self.session.environment["XDG_RUNTIME_DIR"] = str(runtime)
+        self.session.start(options=[*FAST, "--http"])
+        address = runtime / "tavrinel" / "widgetd-page.json"
+        found = json.loads(wait_until(lambda: address.exists() and address.read_text(),
+                                      "the page's address"))
+        self.port, self.token = found["port"], found["token"]
+        self.host = f"127.0.0.1:{self.port}"
+        self.origin = f"http://{self.host}"
+
+    def ask(self, method, target, headers):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT_SECONDS)
+        self.addCleanup(connection.close)
+        connection.request(method, target, body=b"x=1" if method == "POST" else None,
+                           headers={"Host": self.host, **headers})
+        response = connection.getresponse()
+        response.read()
+        return response.status
+
+    def near_misses(self):
+        token = self.token
+        other = "1" if token[-1] == "0" else "0"
+        misses = [token[:-1], token + "0", token[:1], token[:-1] + other, token.upper(), "",
+                  token + token]
+        return [given for given in misses if given != token]
+
+    def test_the_token_opens_only_when_whole(self):
+        # By query, the token is traded for a cookie (303); by cookie, the page itself comes.
+        cases = [(f"/?token={self.token}", {}, 303),
+                 ("/", {"Cookie": f"widgetd_token={self.token}"}, 200),
+                 ("/", {"Cookie": f"a=1; widgetd_token={self.token}; b=2"}, 200),
+                 ("/", {"Cookie": f"widgetd_tokens={self.token}"}, 403),
+                 ("/", {"Cookie": f"xwidgetd_token={self.token}"}, 403),
+                 (f"/?tokens={self.token}", {}, 403)]
+        for given in self.near_misses():
+            cases += [(f"/?token={given}", {}, 403),
+                      ("/", {"Cookie": f"widgetd_token={given}"}, 403)]
+        for target, headers, status in cases:
+            with self.subTest(target=target, headers=headers):
+                self.assertEqual(self.ask("GET", target, headers), status)
+
+    def test_a_post_comes_from_the_page_itself_or_not_at_all(self):
+        cookie = {"Cookie": f"widgetd_token={self.token}"}
+        port = str(self.port)
+        # Admitted, a POST to no route is answered 404; refused, 403.
+        cases = [(self.origin, cookie, 404)]
+        for origin in [f"http://127.0.0.1:{port}0", f"http://127.0.0.1:{port[:-1]}",
+                       f"http://127.0.0.1:{int(port) % 65535 + 1}", f"{self.origin}/",
+                       f"{self.origin}.evil.example", f"http://127.0.0.10:{port}",
+                       f"http://127.0.0.1.nip.io:{port}", f"http://localhost:{port}",
+                       f"https://127.0.0.1:{port}", "http://127.0.0.1", "null", ""]:
+            cases.append((origin, cookie, 403))
+        for given in self.near_misses():
+            cases.append((self.origin, {"Cookie": f"widgetd_token={given}"}, 403))
+        for origin, headers, status in cases:
+            with self.subTest(origin=origin, headers=headers):
+                self.assertEqual(self.ask("POST", "/nowhere", {**headers, "Origin": origin}),
+                                 status)
+        # The token in the address does not stand in for the cookie on a POST.
+        self.assertEqual(self.ask("POST", f"/nowhere?token={self.token}", {"Origin": self.origin}),
+                         403)
+
+    def test_the_host_is_this_address_exactly(self):
+        cookie = {"Cookie": f"widgetd_token={self.token}"}
+        # A Host with a port past 65535 is turned away by the HTTP library itself (400).
+        for host, served in [(self.host, True), (f"{self.host}0", False),
+                             (f"127.0.0.1:{str(self.port)[:-1]}", False),
+                             (f"127.0.0.10:{self.port}", False), (f"localhost:{self.port}", False),
+                             ("127.0.0.1", False)]:
+            with self.subTest(host=host):
+                status = self.ask("GET", "/", {**cookie, "Host": host})
+                self.assertIn(status, (200,) if served else (400, 403))
 
 
 class Timelines(unittest.TestCase):
