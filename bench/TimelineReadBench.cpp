@@ -1,16 +1,21 @@
 // One timeline read (index and content files read, decoded into records, strict checks done)
-// against the bare cost of opening and reading the same two files.
+// against its floor: opening and reading the same two files and one simdjson parse of each.
+// The ratio TimelineRead / FloorReadAndParse is printed at the end.
 
 #include "tavrinel/BuildIdentity.h"
 #include "timeline/SlotProvider.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -55,6 +60,15 @@ std::string readBare(const fs::path& path) {
     return bytes;
 }
 
+std::map<std::string, double> secondsPerIteration;
+
+void record(benchmark::State& state, const std::string& label,
+            std::chrono::steady_clock::time_point start) {
+    secondsPerIteration[label] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+}
+
 void BareFileReads(benchmark::State& state) {
     const fs::path index = containerRoot() / "widgets/index.json";
     const fs::path content = containerRoot() / "widgets/clima.json";
@@ -65,9 +79,31 @@ void BareFileReads(benchmark::State& state) {
 }
 BENCHMARK(BareFileReads);
 
+// The least any reader must do: both files read and each parsed once by simdjson's DOM parser
+// (the parser the store uses), the parser kept between reads as a reader of one process would.
+void FloorReadAndParse(benchmark::State& state) {
+    const fs::path index = containerRoot() / "widgets/index.json";
+    const fs::path content = containerRoot() / "widgets/clima.json";
+    simdjson::dom::parser parser;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const fs::path* file : {&index, &content}) {
+            std::string bytes = readBare(*file);
+            simdjson::dom::element root;
+            if (parser.parse(bytes).get(root) != simdjson::SUCCESS) {
+                std::abort();
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    record(state, "floor", start);
+}
+BENCHMARK(FloorReadAndParse);
+
 void TimelineRead(benchmark::State& state) {
     containerRoot();
     tavrinel::SlotProvider provider(1);
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         provider.getTimeline({}, [](widgetkit::Timeline<tavrinel::Entry> timeline) {
             if (!timeline.entries.at(0).content) {
@@ -76,9 +112,19 @@ void TimelineRead(benchmark::State& state) {
             benchmark::DoNotOptimize(timeline);
         });
     }
+    record(state, "timeline", start);
 }
 BENCHMARK(TimelineRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (secondsPerIteration.contains("floor") && secondsPerIteration.contains("timeline")) {
+        std::printf("timeline read / (read + parse)   %.2f   (goal: at most 1.3)\n",
+                    secondsPerIteration["timeline"] / secondsPerIteration["floor"]);
+    }
+    return 0;
+}

@@ -3,16 +3,22 @@
 //   InProcessRender   the extension's own work for one picture, in this process: the bundle's
 //                     body, the entry decoded, layout, raster and PNG encoding;
 //   Reload/Warm       ReloadTimelines to PictureChanged, the extension process alive between
-//                     reloads (timeline request, render request, files written, signal);
-//   Reload/Cold       the same with a host that lets its extension end after every round, so
+//                     reloads (timeline request, render request, files written, signal); the
+//                     card's title changes before each reload, as a host application's would;
+//   Reload/Unchanged  the same reload with nothing changed, to the end of the host's round: no
+//                     picture is encoded or written, and no signal comes;
+//   Reload/Cold       Reload/Warm with a host that lets its extension end after every round, so
 //                     each reload starts a new extension process;
 //   Reload/EachOfEight  eight placed widgets (one per slot, so with and without pictures)
-//                     reloaded one at a time, each waited for;
-//   Burst/Eight       the same eight in one ReloadAllTimelines, to the eighth PictureChanged;
-//   Burst/EightOfOneCard  eight widgets of Reload/Warm's card (slot 1, medium) reloaded together.
-// Each host runs on its own private bus, with the examples as the group container and the
-// coalescing window at 0 (what is measured is the work, not the wait for more reloads).
-// Ratios of one run are printed at the end.
+//                     reloaded one at a time, each to the end of its round;
+//   Burst/Eight       the same eight in one ReloadAllTimelines, to the end of the round;
+//   Burst/EightOfOneCard  eight widgets of Reload/Warm's card (slot 1, medium) reloaded
+//                     together, to the eighth PictureChanged.
+// Before each reload of EachOfEight and Burst/Eight every content with a title gets a new one
+// (two slots have none: they draw what they drew). Each host runs on its own private bus, with
+// a copy of the examples as the group container and the coalescing window at 0 (what is
+// measured is the work, not the wait for more reloads). The content files are rewritten outside
+// the timed part. Ratios of one run are printed at the end.
 #include "platform/widgets/BundleMain.h"
 #include "platform/widgets/ServeProtocol.h"
 #include "tavrinel/BuildIdentity.h"
@@ -20,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
+#include <glib-unix.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +36,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,9 +57,30 @@ class BenchHome {
   public:
     BenchHome() : home_(fs::temp_directory_path() / ("widgetd-bench-" + std::to_string(getpid()))) {
         fs::create_directories(home_ / "data" / "group-containers");
-        fs::create_symlink(TAVRINEL_EXAMPLES, home_ / "data" / "group-containers" /
-                                                  tavrinel::build::appGroupIdentifier);
+        container_ = home_ / "data" / "group-containers" / tavrinel::build::appGroupIdentifier;
+        fs::copy(TAVRINEL_EXAMPLES, container_, fs::copy_options::recursive);
         setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    }
+
+    // Gives the plugin's content a new title, as its host application republishing it would;
+    // false when the content has no title to change. Not timed.
+    bool retitle(const std::string& plugin) {
+        fs::path file = container_ / "widgets" / (plugin + ".json");
+        std::ifstream in(file);
+        if (!in) {
+            return false;
+        }
+        auto content = nlohmann::json::parse(in, nullptr, false);
+        if (!content.is_object() || !content.contains("title")) {
+            return false;
+        }
+        if (!originals_.contains(plugin)) {
+            originals_[plugin] = content["title"].get<std::string>();
+        }
+        content["title"] = originals_[plugin] + " " + std::to_string(++generation_);
+        std::ofstream(file.string() + ".new") << content.dump();
+        fs::rename(file.string() + ".new", file);
+        return true;
     }
     ~BenchHome() {
         std::error_code ignored;
@@ -65,7 +96,14 @@ class BenchHome {
 
   private:
     fs::path home_;
+    fs::path container_;
+    std::map<std::string, std::string> originals_;
+    int generation_ = 0;
 };
+
+// The plugins of the examples' slots 1 to 8.
+const char* const slotPlugins[] = {"clima",    "notas",  "downloads",    "musica",
+                                   "pomodoro", "agenda", "fotos/viagem", "tarefas"};
 
 // A private bus and one widgetd on it, with a connection that counts its PictureChanged signals.
 class BenchHost {
@@ -75,7 +113,8 @@ class BenchHost {
         std::vector<std::string> argv{TAVRINEL_WIDGETD,   "serve",      "--extension",
                                       TAVRINEL_EXTENSION, "--coalesce", "0"};
         argv.insert(argv.end(), options.begin(), options.end());
-        host_ = spawn(argv, home.environment(user, address_));
+        host_ = spawn(argv, home.environment(user, address_), nullptr, &log_);
+        g_unix_set_fd_nonblocking(log_, TRUE, nullptr);
         connection_ = g_dbus_connection_new_for_address_sync(
             address_.c_str(),
             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -95,6 +134,7 @@ class BenchHost {
         }
     }
     ~BenchHost() {
+        close(log_);
         g_object_unref(connection_);
         for (pid_t pid : {host_, bus_}) {
             kill(pid, SIGTERM);
@@ -123,6 +163,7 @@ class BenchHost {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pictures_ < target) {
             g_main_context_iteration(nullptr, FALSE);
+            drainLog();  // a full pipe would stop the host
             if (pictures_ < target) {
                 g_usleep(100);
             }
@@ -132,18 +173,55 @@ class BenchHost {
         }
     }
 
+    // Calls `method` and waits for the end of the host's round (its log line), whatever the round
+    // drew. The signals are counted as they come.
+    void reloadAndWaitRound(const char* method, GVariant* parameters) {
+        drainLog();
+        int target = rounds_ + 1;
+        g_variant_unref(call(method, parameters));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rounds_ < target) {
+            g_main_context_iteration(nullptr, FALSE);
+            drainLog();
+            if (rounds_ < target) {
+                g_usleep(100);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("no round within 30 s");
+            }
+        }
+    }
+
+    int pictures() const { return pictures_; }
+
     void place(const std::string& kind) {
         reloadAndWait("Place", g_variant_new("(ss)", kind.c_str(), "medium"), 1);
     }
 
   private:
+    // Counts the round lines widgetd has written to its standard error so far.
+    void drainLog() {
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(log_, buffer, sizeof buffer)) > 0) {
+            pending_.append(buffer, static_cast<std::size_t>(count));
+            std::size_t end;
+            while ((end = pending_.find('\n')) != std::string::npos) {
+                if (std::string_view(pending_).substr(0, end).starts_with("widgetd: rodada ")) {
+                    ++rounds_;
+                }
+                pending_.erase(0, end + 1);
+            }
+        }
+    }
+
     static void onPicture(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                           GVariant*, gpointer self) {
         ++static_cast<BenchHost*>(self)->pictures_;
     }
 
     static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       int* output = nullptr) {
+                       int* output = nullptr, int* errors = nullptr) {
         std::vector<char*> args;
         for (const auto& word : argv) {
             args.push_back(const_cast<char*>(word.c_str()));
@@ -159,9 +237,9 @@ class BenchHost {
         GError* error = nullptr;
         gboolean spawned = g_spawn_async_with_pipes(
             nullptr, args.data(), environment,
-            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL |
+            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | (errors ? 0 : G_SPAWN_STDERR_TO_DEV_NULL) |
                         (output ? 0 : G_SPAWN_STDOUT_TO_DEV_NULL)),
-            nullptr, nullptr, &pid, nullptr, output, nullptr, &error);
+            nullptr, nullptr, &pid, nullptr, output, errors, &error);
         g_strfreev(environment);
         if (!spawned) {
             std::string message = error->message;
@@ -189,6 +267,9 @@ class BenchHost {
     std::string address_;
     GDBusConnection* connection_ = nullptr;
     int pictures_ = 0;
+    int log_ = -1;  // widgetd's standard error
+    std::string pending_;
+    int rounds_ = 0;
 };
 
 BenchHome* home;
@@ -223,47 +304,79 @@ void InProcessRender(benchmark::State& state) {
     record(state, "in-process", std::chrono::steady_clock::now() - start);
 }
 
+// The time of the timed parts of each iteration, the content rewritten between them.
+using Clock = std::chrono::steady_clock;
+
 void Reload(benchmark::State& state, BenchHost** host, const char* label) {
-    auto start = std::chrono::steady_clock::now();
+    Clock::duration total{};
     for (auto _ : state) {
+        home->retitle("clima");
+        auto start = Clock::now();
         (*host)->reloadAndWait("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"), 1);
+        total += Clock::now() - start;
     }
-    record(state, label, std::chrono::steady_clock::now() - start);
+    record(state, label, total);
 }
 
-// The eight slots' widgets reloaded one at a time, each waited for: the sum of eight "ones".
+// Nothing changed since the last reload: the round draws to compare, and stops there.
+void ReloadUnchanged(benchmark::State& state) {
+    warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
+    const int pictures = warm->pictures();
+    auto start = Clock::now();
+    for (auto _ : state) {
+        warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
+    }
+    record(state, "unchanged", Clock::now() - start);
+    if (warm->pictures() != pictures) {
+        state.SkipWithError("an unchanged reload announced a new picture");
+    }
+}
+
+// The eight slots' widgets reloaded one at a time, each to the end of its round: the sum of
+// eight "ones".
 void EachOfEight(benchmark::State& state) {
-    auto start = std::chrono::steady_clock::now();
+    Clock::duration total{};
     for (auto _ : state) {
         for (int slot = 1; slot <= 8; ++slot) {
+            home->retitle(slotPlugins[slot - 1]);
             std::string kind = "tavrinel.slot." + std::to_string(slot);
-            warm->reloadAndWait("ReloadTimelines", g_variant_new("(s)", kind.c_str()), 1);
+            auto start = Clock::now();
+            warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", kind.c_str()));
+            total += Clock::now() - start;
         }
     }
-    record(state, "each of eight", std::chrono::steady_clock::now() - start);
+    record(state, "each of eight", total);
 }
 
 // Eight widgets of the one card Reload/Warm draws, reloaded together.
 void EightOfOneCard(benchmark::State& state) {
-    auto start = std::chrono::steady_clock::now();
+    Clock::duration total{};
     for (auto _ : state) {
+        home->retitle("clima");
+        auto start = Clock::now();
         sameCard->reloadAndWait("ReloadAllTimelines", nullptr, 8);
+        total += Clock::now() - start;
     }
-    record(state, "eight of one card", std::chrono::steady_clock::now() - start);
+    record(state, "eight of one card", total);
 }
 
 // The same eight reloads in a row, as a host application reloading its slots sends them.
 void BurstOfEight(benchmark::State& state) {
-    auto start = std::chrono::steady_clock::now();
+    Clock::duration total{};
     for (auto _ : state) {
-        warm->reloadAndWait("ReloadAllTimelines", nullptr, 8);
+        for (const char* plugin : slotPlugins) {
+            home->retitle(plugin);
+        }
+        auto start = Clock::now();
+        warm->reloadAndWaitRound("ReloadAllTimelines", nullptr);
+        total += Clock::now() - start;
     }
-    record(state, "burst of eight", std::chrono::steady_clock::now() - start);
+    record(state, "burst of eight", total);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     BenchHome benchHome;
     home = &benchHome;
     // The warm host holds one widget of each slot; its reload of slot 1 redraws one of them.
@@ -287,6 +400,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Reload/Warm", Reload, &warm, "warm")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("Reload/Unchanged", ReloadUnchanged)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Reload/Cold", Reload, &cold, "cold")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -307,21 +423,37 @@ int main(int argc, char** argv) {
         auto found = secondsPerIteration.find(label);
         return found == secondsPerIteration.end() ? 0.0 : found->second;
     };
-    if (figure("in-process") > 0 && figure("warm") > 0 && figure("cold") > 0) {
-        std::printf("warm / in-process   %.2f   (goal: at most 2)\n",
+    if (figure("in-process") > 0 && figure("warm") > 0) {
+        std::printf("warm / in-process   %.2f   (goal: at most 1.5)\n",
                     figure("warm") / figure("in-process"));
+    }
+    if (figure("warm") > 0 && figure("cold") > 0) {
         std::printf("warm / cold         %.2f   (goal: at most 0.25)\n",
                     figure("warm") / figure("cold"));
     }
+    if (figure("unchanged") > 0 && figure("warm") > 0) {
+        std::printf("unchanged / warm    %.2f   (no encode, no write, no signal)\n",
+                    figure("unchanged") / figure("warm"));
+    }
     if (figure("burst of eight") > 0 && figure("each of eight") > 0) {
         std::printf(
-            "eight / one         %.2f   (goal: under 8; one = the mean single reload "
+            "eight / one         %.2f   (goal: at most 6; one = the mean single reload "
             "of the same eight widgets)\n",
             figure("burst of eight") / (figure("each of eight") / 8));
     }
     if (figure("eight of one card") > 0 && figure("warm") > 0) {
-        std::printf("eight of one card / one   %.2f   (goal: under 8)\n",
+        std::printf("eight of one card / one   %.2f   (goal: at most 1.5)\n",
                     figure("eight of one card") / figure("warm"));
     }
     return 0;
+}
+
+// A failure unwinds through the hosts, which end their widgetd and bus.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "widget_host_benchmark: %s\n", error.what());
+        return 1;
+    }
 }

@@ -5,7 +5,11 @@
 # Each time is the median of several runs (hyperfine's when it is installed), printed with its
 # ratio to the smallest case of its series, measured in the same run.
 #
-# usage: bench/text_growth.sh [build folder, default build/release] [runs, default 5]
+# With COUNT=instructions, each case is instead the number of instructions one render executes
+# (callgrind's count, printed in billions in both columns): a figure the load of a shared
+# machine does not move.
+#
+# usage: [COUNT=instructions] bench/text_growth.sh [build folder, default build/release] [runs, default 5]
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-5}
@@ -57,6 +61,14 @@ render() {
 # Seconds one render takes, wall clock and processor (user and system), as two decimal
 # numbers. On a busy machine the processor's time is the steadier of the two.
 seconds() {
+    if [ "${COUNT:-}" = instructions ]; then
+        local count
+        count=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$extension" render \
+            tavrinel.slot.1 --family "$family" --format png -o /dev/null 2>&1 |
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        awk -v c="$count" 'BEGIN { printf "%.4f %.4f\n", c / 1e9, c / 1e9 }'
+        return
+    fi
     if command -v hyperfine >/dev/null; then
         local out
         out=$(mktemp)

@@ -58,8 +58,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
     build = Path(args.build).resolve()
-    widgetd = build / "platform" / "widgetd" / "widgetd"
-    extension = build / "timeline" / "TavrinelWidgets"
+    widgetd = build / "platform" / "widgetd" / "program" / "widgetd"
+    extension = build / "extension" / "TavrinelWidgets"
 
     with tempfile.TemporaryDirectory() as folder:
         home = Path(folder)

@@ -13,6 +13,8 @@ file(REMOVE_RECURSE ${stage})
 tavrinel_widgetd_service_files(${stage}/widgetd ${bundle}/Contents/Helpers/widgetd)
 tavrinel_application_files(${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
                            ${stage}/dbus-1/services ${bundle}/Contents/MacOS/Tavrinel)
+tavrinel_gallery_desktop_file(${stage}/applications/app.tavrinel.WidgetGallery.desktop
+                              ${bundle}/Contents/Helpers/widgetd)
 
 # Inside the bundle, where widgetd's own documentation says they are.
 file(INSTALL ${stage}/widgetd/dbus-1 ${stage}/widgetd/systemd ${stage}/widgetd/autostart
@@ -43,6 +45,7 @@ endif()
 file(INSTALL ${stage}/widgetd/autostart/app.tavrinel.WidgetDesktop.desktop
      DESTINATION ${autostart})
 file(INSTALL ${stage}/applications/${TAVRINEL_BUNDLE_ID}.desktop
+             ${stage}/applications/app.tavrinel.WidgetGallery.desktop
      DESTINATION ${prefix}/share/applications)
 
 # widgetd finds the bundle's extension from its own resolved path, so a link serves. Relative,

@@ -67,3 +67,17 @@ function(tavrinel_application_files desktop_file services_folder launcher)
     configure_file(${TAVRINEL_SERVICE_TEMPLATES}/Tavrinel.service.in
                    ${services_folder}/${TAVRINEL_BUNDLE_ID}.service @ONLY)
 endfunction()
+
+# The gallery window's desktop file ("Widgets" in the application menu), named after the
+# gallery's application id and written as `desktop_file`, starting `widgetd gallery`.
+function(tavrinel_gallery_desktop_file desktop_file widgetd)
+    tavrinel_refuse_line_breaks("${widgetd}")
+    string(REPLACE "\\" "\\\\" WIDGETD_DESKTOP_TRY_EXEC "${widgetd}")
+    string(REPLACE "\\" "\\\\\\\\" exec "${widgetd}")
+    string(REPLACE "\"" "\\\\\"" exec "${exec}")
+    string(REPLACE "`" "\\\\`" exec "${exec}")
+    string(REPLACE "$" "\\\\$" exec "${exec}")
+    string(REPLACE "%" "%%" exec "${exec}")
+    set(WIDGETD_DESKTOP_EXEC "\"${exec}\"")
+    configure_file(${TAVRINEL_SERVICE_TEMPLATES}/WidgetGallery.desktop.in ${desktop_file} @ONLY)
+endfunction()

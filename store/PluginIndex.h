@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace tavrinel {
+class WidgetsFolder;
+}
+
 namespace tavrinel::Store {
 
 // The plugins that occupy a widget, as widgets/index.json placed them at one moment: the first
@@ -16,7 +20,8 @@ namespace tavrinel::Store {
 // it (the gallery text of all eight slots, the timeline), so the cost of a request grows with
 // the size of the index only once, and what it holds stays at eight plugins however long the
 // index is. It belongs to that request and goes with it: nothing is kept between requests, and
-// the next one reads the file again.
+// the next one reads the file again. The widgets folder it read the index from stays open with
+// it, so the request's content files are read without finding the folder again.
 class PluginIndex {
   public:
     static constexpr std::int64_t firstSlot = 1;
@@ -29,10 +34,16 @@ class PluginIndex {
     // The first plugin of the index whose slot is `inSlot`; absent outside firstSlot...lastSlot.
     std::optional<PluginInfo> plugin(std::int64_t inSlot) const;
 
-  private:
-    explicit PluginIndex(std::vector<PluginInfo> placed) : placed_(std::move(placed)) {}
+    // What `info`'s plugin published in widgets/<id>.json, read through the folder the index
+    // came from (as Store::content reads it).
+    std::optional<WidgetContent> content(const PluginInfo& info) const;
 
-    std::vector<PluginInfo> placed_;  // at most one per slot, in file order
+  private:
+    PluginIndex(std::vector<PluginInfo> placed, std::shared_ptr<const WidgetsFolder> widgets)
+        : placed_(std::move(placed)), widgets_(std::move(widgets)) {}
+
+    std::vector<PluginInfo> placed_;                // at most one per slot, in file order
+    std::shared_ptr<const WidgetsFolder> widgets_;  // absent when it could not be opened
 };
 
 }  // namespace tavrinel::Store

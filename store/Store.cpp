@@ -12,19 +12,12 @@
 namespace tavrinel::Store {
 namespace {
 
-// The plugins of the index, or of it only those that `keep` answers true for.
-std::vector<PluginInfo> readPlugins(const std::function<bool(const PluginInfo&)>* keep) {
-    // Every failure, running out of memory included, reads as no plugins: the store never fails.
+// The plugins of the index, or of it only those that `keep` answers true for. Every failure,
+// running out of memory included, reads as no plugins: the store never fails.
+std::vector<PluginInfo> readPlugins(const WidgetsFolder& widgets,
+                                    const std::function<bool(const PluginInfo&)>* keep) {
     try {
-        auto folder = root();
-        if (!folder) {
-            return {};
-        }
-        auto widgets = WidgetsFolder::open(*folder);
-        if (!widgets) {
-            return {};
-        }
-        auto file = widgets->readJsonFile("index.json");
+        auto file = widgets.readJsonFile("index.json");
         if (!file) {
             return {};
         }
@@ -38,6 +31,42 @@ std::vector<PluginInfo> readPlugins(const std::function<bool(const PluginInfo&)>
     }
 }
 
+std::optional<WidgetsFolder> openWidgets() {
+    try {
+        auto folder = root();
+        return folder ? WidgetsFolder::open(*folder) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<PluginInfo> readPlugins(const std::function<bool(const PluginInfo&)>* keep) {
+    auto widgets = openWidgets();
+    return widgets ? readPlugins(*widgets, keep) : std::vector<PluginInfo>();
+}
+
+std::optional<WidgetContent> readContent(const WidgetsFolder& widgets, const PluginInfo& info) {
+    try {
+        auto file = widgets.readJsonFile(info.id + ".json");
+        if (!file) {
+            return std::nullopt;
+        }
+        // Used as published: nothing checks that its `plugin` agrees with the index entry's id.
+        return readWidgetContent(*file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PluginInfo> firstInSlot(std::vector<PluginInfo>& plugins, std::int64_t inSlot) {
+    for (auto& info : plugins) {
+        if (info.slot == inSlot) {
+            return std::move(info);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::shared_ptr<const PluginIndex> PluginIndex::read() {
@@ -48,7 +77,13 @@ std::shared_ptr<const PluginIndex> PluginIndex::read() {
         }
         return !std::exchange(taken[static_cast<std::size_t>(*info.slot - firstSlot)], true);
     };
-    return std::shared_ptr<const PluginIndex>(new PluginIndex(readPlugins(&firstOfItsSlot)));
+    auto widgets = openWidgets();
+    if (!widgets) {
+        return std::shared_ptr<const PluginIndex>(new PluginIndex({}, nullptr));
+    }
+    auto placed = readPlugins(*widgets, &firstOfItsSlot);
+    return std::shared_ptr<const PluginIndex>(new PluginIndex(
+        std::move(placed), std::make_shared<const WidgetsFolder>(std::move(*widgets))));
 }
 
 std::optional<PluginInfo> PluginIndex::plugin(std::int64_t inSlot) const {
@@ -60,38 +95,35 @@ std::optional<PluginInfo> PluginIndex::plugin(std::int64_t inSlot) const {
     return std::nullopt;
 }
 
+std::optional<WidgetContent> PluginIndex::content(const PluginInfo& info) const {
+    return widgets_ ? readContent(*widgets_, info) : std::nullopt;
+}
+
 std::vector<PluginInfo> plugins() {
     return readPlugins(nullptr);
 }
 
 std::optional<PluginInfo> plugin(std::int64_t inSlot) {
-    for (auto& info : readPlugins(nullptr)) {
-        if (info.slot == inSlot) {
-            return std::move(info);
-        }
-    }
-    return std::nullopt;
+    auto plugins = readPlugins(nullptr);
+    return firstInSlot(plugins, inSlot);
 }
 
 std::optional<WidgetContent> content(const PluginInfo& info) {
-    try {
-        auto folder = root();
-        if (!folder) {
-            return std::nullopt;
-        }
-        auto widgets = WidgetsFolder::open(*folder);
-        if (!widgets) {
-            return std::nullopt;
-        }
-        auto file = widgets->readJsonFile(info.id + ".json");
-        if (!file) {
-            return std::nullopt;
-        }
-        // Used as published: nothing checks that its `plugin` agrees with the index entry's id.
-        return readWidgetContent(*file);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    auto widgets = openWidgets();
+    return widgets ? readContent(*widgets, info) : std::nullopt;
+}
+
+SlotContent slot(std::int64_t inSlot) {
+    auto widgets = openWidgets();
+    if (!widgets) {
+        return {};
     }
+    auto plugins = readPlugins(*widgets, nullptr);
+    SlotContent found{firstInSlot(plugins, inSlot), std::nullopt};
+    if (found.plugin) {
+        found.content = readContent(*widgets, *found.plugin);
+    }
+    return found;
 }
 
 }  // namespace tavrinel::Store

@@ -28,6 +28,14 @@ std::optional<PluginInfo> plugin(std::int64_t inSlot);
 // What `info`'s plugin published in widgets/<id>.json.
 std::optional<WidgetContent> content(const PluginInfo& info);
 
+// The first plugin of the index whose slot is `inSlot` and what it published, the container
+// and its widgets folder opened once for both.
+struct SlotContent {
+    std::optional<PluginInfo> plugin;
+    std::optional<WidgetContent> content;
+};
+SlotContent slot(std::int64_t inSlot);
+
 // Leaves a command file asking the host application to run `action` of `plugin`: creates
 // actions/ (with any missing folder above it) when missing, and writes the file atomically
 // under a new name, so readers never see part of it and concurrent calls never collide.

@@ -19,14 +19,18 @@ std::optional<PluginInfo> SlotProvider::plugin() const {
 }
 
 Entry SlotProvider::entry() const {
-    auto info = plugin();
     auto date = foundation::Date::now();
-    std::optional<WidgetContent> content;
-    if (info) {
-        content = Store::content(*info);
+    Store::SlotContent read;
+    if (index_) {
+        read.plugin = index_->plugin(slot_);
+        if (read.plugin) {
+            read.content = index_->content(*read.plugin);
+        }
+    } else {
+        read = Store::slot(slot_);
     }
-    bool anyPlugin = info.has_value();
-    return Entry{date, std::move(info), std::move(content), anyPlugin, false};
+    bool anyPlugin = read.plugin.has_value();
+    return Entry{date, std::move(read.plugin), std::move(read.content), anyPlugin, false};
 }
 
 void SlotProvider::getTimeline(const Context& /*context*/,

@@ -4,8 +4,11 @@
 #include "platform/ui/raster/SymbolCatalog.h"
 #include "store/Store.h"
 #include "timeline/SlotConfiguration.h"
+#include "validation/Contrast.h"
 #include "views/Palette.h"
+#include "views/TextRules.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -96,6 +99,16 @@ void checkSymbols(const WidgetContent& content, const std::string& file,
     }
 }
 
+// Rounded down, so that a ratio just under the minimum never reads as the minimum itself.
+std::string ratioText(double ratio) {
+    const long tenths = std::lround(std::floor(ratio * 10));
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + ":1";
+}
+
+bool hasText(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
 }  // namespace
 
 std::string widgetsPath(const std::string& name) {
@@ -143,6 +156,62 @@ void checkContent(const PluginInfo& info, const WidgetContent& content,
         checkImage(*content.image, widgets, file, out);
     }
     checkSymbols(content, file, out);
+}
+
+}  // namespace tavrinel::validation
+
+namespace tavrinel::validation {
+
+void checkAccentContrast(const PluginInfo& info, const std::string& at,
+                         const WidgetContent& content, std::vector<Finding>& out) {
+    // The same choice as the widget's: a content's accent that reads wins over the index's.
+    std::string accent;
+    std::string file;
+    std::string pointer;
+    if (content.accent && !colorTextFault(*content.accent)) {
+        accent = *content.accent;
+        file = widgetsPath(info.id + ".json");
+        pointer = "/accent";
+    } else if (info.accent && !colorTextFault(*info.accent)) {
+        accent = *info.accent;
+        file = widgetsPath("index.json");
+        pointer = at + "/accent";
+    } else {
+        return;  // the default accent is made to read in both appearances
+    }
+    if (asciiLowercased(accent) == "#2747c8") {
+        return;  // the product's own colour, drawn as the adaptive default however spelt
+    }
+    const ui::Color colour = colorFromHex(accent, cobalt());
+    const std::string named = "\"" + accent + "\"";
+    if (content.actions && !content.actions->empty()) {
+        // Buttons are the accent over a faint wash of itself on the card.
+        for (auto [appearance, name] : {std::pair{ui::Appearance::light, "claro"},
+                                        std::pair{ui::Appearance::dark, "escuro"}}) {
+            const ui::RGBA text = colour.resolve(appearance);
+            const ui::RGBA card = glaze().resolve(appearance);
+            const ui::RGBA button = over(colour.opacity(0.12).resolve(appearance), card);
+            const double ratio = contrastRatio(text, button);
+            if (ratio < minimumTextContrast) {
+                out.push_back({Severity::warning, file, pointer,
+                               std::string("a cor ") + named + " tem contraste " +
+                                   ratioText(ratio) + " no cartão " + name +
+                                   " (mínimo 3:1): rótulos e símbolos dos botões ficam "
+                                   "difíceis de ler"});
+            }
+        }
+    }
+    if (hasText(content.badge)) {
+        const ui::RGBA background = colour.resolve(ui::Appearance::light);
+        const double ratio =
+            contrastRatio(ui::Color::white().resolve(ui::Appearance::light), background);
+        if (ratio < minimumTextContrast) {
+            out.push_back({Severity::warning, file, pointer,
+                           std::string("o texto branco do selo sobre ") + named +
+                               " tem contraste " + ratioText(ratio) +
+                               " nas aparências clara e escura (mínimo 3:1): fica difícil de ler"});
+        }
+    }
 }
 
 }  // namespace tavrinel::validation

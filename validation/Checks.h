@@ -24,6 +24,11 @@ void checkIndexEntry(const PluginInfo& info, const std::string& at, std::vector<
 void checkContent(const PluginInfo& info, const WidgetContent& content,
                   const WidgetsFolder& widgets, std::vector<Finding>& out);
 
+// The accent the widget draws with (the content's, else the index entry's at `at`) against the
+// card in each appearance: its button labels and symbols, and the badge's white text on it.
+void checkAccentContrast(const PluginInfo& info, const std::string& at,
+                         const WidgetContent& content, std::vector<Finding>& out);
+
 // The widgets as the system gets them, made on first use and then shared by every slot, so that
 // the index is read for them once whatever the number of slots.
 using Widgets = std::optional<std::vector<widgetkit::WidgetConfiguration>>;

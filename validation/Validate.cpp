@@ -66,8 +66,8 @@ bool isPresent(const std::filesystem::path& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Widgets& drawn,
-                       SlotReport& slot) {
+void checkPlacedPlugin(const PluginInfo& info, const std::string& at, const WidgetsFolder& widgets,
+                       Widgets& drawn, SlotReport& slot) {
     const std::string name = info.id + ".json";
     const std::string closed = "o widget mostra \"Tavrinel fechado\"";
     auto bytes = readFile(widgets, name, Severity::warning, closed, slot.findings);
@@ -81,6 +81,7 @@ void checkPlacedPlugin(const PluginInfo& info, const WidgetsFolder& widgets, Wid
         return;
     }
     checkContent(info, *content, widgets, slot.findings);
+    checkAccentContrast(info, at, *content, slot.findings);
     checkTextCuts(slot.slot, *content, widgetsPath(name), drawn, slot.findings);
 }
 
@@ -122,8 +123,9 @@ void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report
             slot.findings.push_back({Severity::info, file, "", emptySlotMessage});
             continue;
         }
-        checkPlacedPlugin(index.plugins[*placed[static_cast<std::size_t>(slot.slot - firstSlot)]],
-                          widgets, drawn, slot);
+        const std::size_t entry = *placed[static_cast<std::size_t>(slot.slot - firstSlot)];
+        checkPlacedPlugin(index.plugins[entry], "/plugins/" + std::to_string(entry), widgets, drawn,
+                          slot);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -39,6 +40,22 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// The largest family, in points: a picture of any family at a scale fits in this one's.
+constexpr std::size_t largestWidth = 364;
+constexpr std::size_t largestHeight = 382;
+constexpr std::size_t largestScale = 3;
+// The largest JSON file the extension reads from the shared folder.
+constexpr std::size_t largestFolderFile = 16 * 1024 * 1024;
+// Room for what an answer holds besides the texts it carries: frames, URLs, dates, names.
+constexpr std::size_t headerRoom = 64 * 1024;
+
+// An RGBA PNG of width x height stored without compression: a filter byte per row, deflate's
+// five bytes per block of 65535, chunk framing every 8 KiB at worst, and the small chunks.
+constexpr std::size_t largestPNG(std::size_t width, std::size_t height) {
+    const std::size_t raw = height * (1 + 4 * width);
+    return raw + (raw / 65535 + 1) * 5 + (raw / 8192 + 1) * 12 + 64 * 1024;
+}
+
 std::string describe(int status) {
     if (WIFEXITED(status)) {
         return "terminou com o código " + std::to_string(WEXITSTATUS(status));
@@ -50,6 +67,25 @@ std::string describe(int status) {
 }
 
 }  // namespace
+
+AnswerLimits answerLimits(const nlohmann::json& request, std::size_t requestSize) {
+    const std::string command = request.value("command", std::string());
+    if (command == "render") {
+        std::size_t scale = largestScale;
+        if (auto found = request.find("scale");
+            found != request.end() && found->is_number_integer()) {
+            scale = static_cast<std::size_t>(std::clamp<long long>(
+                found->get<long long>(), 1, static_cast<long long>(largestScale)));
+        }
+        // The link map's titles are the entry's own texts, each at most once per link.
+        return {headerRoom + 2 * requestSize,
+                largestPNG(largestWidth * scale, largestHeight * scale)};
+    }
+    if (command == "timeline" || command == "configurations") {
+        return {headerRoom + 2 * largestFolderFile, 0};
+    }
+    return {headerRoom + 2 * requestSize, 0};
+}
 
 ExtensionProcess::ExtensionProcess(std::string program, std::chrono::milliseconds timeLimit)
     : program_(std::move(program)), timeLimit_(timeLimit) {}
@@ -116,7 +152,8 @@ void ExtensionProcess::kill() {
     }
     pid_ = -1;
     input_ = output_ = -1;
-    buffer_.clear();
+    // A faulty answer may have grown it to its limit: give that memory back.
+    std::string().swap(buffer_);
 }
 
 void ExtensionProcess::stop() {
@@ -194,14 +231,21 @@ bool ExtensionProcess::fill(std::size_t wanted, Clock::time_point deadline) {
     return true;
 }
 
-std::string ExtensionProcess::readLine(Clock::time_point deadline) {
+std::string ExtensionProcess::readLine(std::size_t limit, Clock::time_point deadline) {
+    // Each byte is looked at once: a long line costs its length, not its length squared.
+    std::size_t searched = 0;
     for (;;) {
-        auto end = buffer_.find('\n');
-        if (end != std::string::npos) {
+        auto end = buffer_.find('\n', searched);
+        if (end != std::string::npos && end <= limit) {
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 1);
             return line;
         }
+        if (buffer_.size() > limit) {
+            throw ExtensionFailure("a resposta passou de " + std::to_string(limit) +
+                                   " bytes sem terminar a linha de cabeçalho");
+        }
+        searched = buffer_.size();
         if (!fill(buffer_.size() + 1, deadline)) {
             throw ExtensionFailure("a extensão " + howItEnded(deadline));
         }
@@ -214,9 +258,12 @@ ExtensionAnswer ExtensionProcess::request(const nlohmann::json& request) {
     }
     auto deadline = Clock::now() + timeLimit_;
     try {
-        writeAll(request.dump() + '\n', deadline);
+        const std::string line = request.dump() + '\n';
+        const AnswerLimits limits = answerLimits(request, line.size());
+        writeAll(line, deadline);
         ExtensionAnswer answer;
-        answer.header = nlohmann::json::parse(readLine(deadline), nullptr, false);
+        answer.header =
+            nlohmann::json::parse(readLine(limits.headerLine, deadline), nullptr, false);
         if (!answer.header.is_object() || !answer.header.contains("ok")) {
             throw ExtensionFailure("resposta ilegível");
         }
@@ -226,6 +273,11 @@ ExtensionAnswer ExtensionProcess::request(const nlohmann::json& request) {
                 throw ExtensionFailure("resposta ilegível");
             }
             auto count = size.get<std::size_t>();
+            if (count > limits.bytes) {
+                throw ExtensionFailure("a resposta anunciou " + std::to_string(count) +
+                                       " bytes; este pedido não passa de " +
+                                       std::to_string(limits.bytes));
+            }
             if (!fill(count, deadline)) {
                 throw ExtensionFailure("a resposta terminou antes da hora");
             }

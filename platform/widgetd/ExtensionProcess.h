@@ -20,6 +20,18 @@ struct ExtensionAnswer {
     std::string bytes;
 };
 
+// The most an answer to `request` may hold: a larger one is a faulty extension, not a picture.
+struct AnswerLimits {
+    std::size_t headerLine;  // the header line, its newline excluded
+    std::size_t bytes;       // the bytes after it
+};
+
+// What the host's own requests can produce. A render's bytes are a PNG of the largest family at
+// the scale asked for, stored without compression; its header holds the link map, whose titles
+// come from the entry sent. Timelines and configurations carry texts of the shared folder's
+// files, which the extension reads up to 16 MiB each. Nothing else is followed by bytes.
+AnswerLimits answerLimits(const nlohmann::json& request, std::size_t requestSize);
+
 // The extension program running in `serve` mode, started on the first request and kept for the
 // next ones. One request at a time, from one thread at a time.
 class ExtensionProcess {
@@ -31,8 +43,8 @@ class ExtensionProcess {
 
     // Sends `request` and waits for its answer, starting the program when it is not running.
     // When the answer does not come within the time limit, the program is killed by its pid;
-    // when it dies or garbles the answer, it is reaped. Both throw ExtensionFailure, and the
-    // next request starts a fresh program.
+    // when it dies, garbles the answer or makes it larger than `answerLimits` allows, it is
+    // reaped. All throw ExtensionFailure, and the next request starts a fresh program.
     ExtensionAnswer request(const nlohmann::json& request);
 
     // Closes the program's input, so that it ends by itself; kills it if it does not.
@@ -51,7 +63,8 @@ class ExtensionProcess {
     bool fill(std::size_t wanted, std::chrono::steady_clock::time_point deadline);
     // Reaps the program after it closed a pipe, and says how it ended.
     std::string howItEnded(std::chrono::steady_clock::time_point deadline);
-    std::string readLine(std::chrono::steady_clock::time_point deadline);
+    // The next line, newline excluded; ExtensionFailure once `limit` bytes pass without one.
+    std::string readLine(std::size_t limit, std::chrono::steady_clock::time_point deadline);
 
     std::string program_;
     std::chrono::milliseconds timeLimit_;

@@ -15,6 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A hundred widgets take about 20 KiB: a file far larger is not the host's, and is set aside
+// from its size alone rather than read whole.
+constexpr std::size_t maximumFileSize = 1024 * 1024;
+
 bool isText(const Json& object, const char* name) {
     auto found = object.find(name);
     return found != object.end() && found->is_string() && !found->get<std::string>().empty();
@@ -91,21 +95,24 @@ std::optional<std::vector<Placement>> parsePlacements(std::string_view text) {
 
 std::vector<Placement> PlacementsFile::load(
     const std::function<void(const std::string&)>& notice) const {
+    // A link in the file's place counts as a file: it is set aside, not followed when saving.
     std::error_code error;
-    if (!std::filesystem::exists(file_, error) && !error) {
+    if (std::filesystem::symlink_status(through_, error).type() ==
+        std::filesystem::file_type::not_found) {
         return {};
     }
-    if (auto data = foundation::Data::contentsOfFile(file_)) {
+    if (auto data = foundation::Data::contentsOfFile(through_, maximumFileSize)) {
         if (auto placements = parsePlacements(data->view())) {
             return std::move(*placements);
         }
     }
-    std::filesystem::path aside = asideName(file_);
-    std::filesystem::rename(file_, aside, error);
+    std::filesystem::path aside = asideName(through_);
+    std::filesystem::rename(through_, aside, error);
     if (error) {
         throw PlacementsError("não consegui ler " + file_.string() + " nem guardá-lo à parte (" +
                               error.message() + "); nada foi alterado");
     }
+    aside = file_.parent_path() / aside.filename();
     notice("não consegui ler " + file_.string() + "; guardei-o como " + aside.string() +
            " e começo sem widgets");
     return {};
@@ -123,8 +130,8 @@ bool PlacementsFile::save(const std::vector<Placement>& placements) const {
         widgets.push_back(std::move(widget));
     }
     std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
-    return foundation::writeAtomically(file_, Json{{"widgets", widgets}}.dump(2) + '\n');
+    std::filesystem::create_directories(through_.parent_path(), ignored);
+    return foundation::writeAtomically(through_, Json{{"widgets", widgets}}.dump(2) + '\n');
 }
 
 }  // namespace widgetd

@@ -32,7 +32,8 @@ struct Placement {
 
 bool isFamilyName(std::string_view family);
 
-// A placements file that could be neither read nor set aside: starting would overwrite it.
+// The host's files cannot be used safely: a placements file that could be neither read nor set
+// aside (starting would overwrite it), or a link where one of the host's folders should be.
 struct PlacementsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -41,7 +42,11 @@ struct PlacementsError : std::runtime_error {
 // "position": {"monitor", "x", "y"}}, ...]} in placement order; the position is optional.
 class PlacementsFile {
   public:
-    explicit PlacementsFile(std::filesystem::path file) : file_(std::move(file)) {}
+    explicit PlacementsFile(std::filesystem::path file) : file_(file), through_(std::move(file)) {}
+    // The same file, read and written through `through` (a path to it by the open folder that
+    // holds it), and named by `file` in messages.
+    PlacementsFile(std::filesystem::path file, std::filesystem::path through)
+        : file_(std::move(file)), through_(std::move(through)) {}
 
     // The placements; none when the file does not exist. A file that cannot be read as
     // placements is renamed beside itself and reported through `notice`, so the next save
@@ -55,6 +60,7 @@ class PlacementsFile {
 
   private:
     std::filesystem::path file_;
+    std::filesystem::path through_;
 };
 
 // The placements read from `text`, absent when it is not a valid placements document.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ struct RoundInput {
             std::set<int> scales;
         };
         std::optional<Shown> shown;
+        // The fingerprints of the pictures on disk, by scale: a picture that would come out the
+        // same is left as it is.
+        std::map<int, std::string> fingerprints;
     };
     std::vector<Job> jobs;
     bool fetchConfigurations = false;
@@ -47,7 +51,9 @@ struct RoundOutcome {
         std::optional<WidgetTimeline> newTimeline;  // when one was asked for and came
         std::optional<std::size_t> shown;           // the entry drawn
         std::optional<LinkMap> links;               // with the picture, when drawn
-        std::set<int> scales;                       // the scales drawn
+        std::set<int> scales;   // the scales drawn, the ones left as they were included
+        std::set<int> changed;  // the scales whose picture file is new
+        std::map<int, std::string> fingerprints;  // of the scales drawn, when the extension said
         // Whether the pictures at other scales show an older state now.
         bool othersStale = true;
         std::string failure;  // why nothing was drawn; empty on success
@@ -64,8 +70,10 @@ std::filesystem::path picturePath(const std::filesystem::path& folder, const std
                                   int scale);
 std::filesystem::path linksPath(const std::filesystem::path& folder, const std::string& id);
 
-// Carries out a round. Widgets of one kind and family share one timeline request; each widget is
-// drawn once per scale asked. `cancelled` stops the round between requests.
+// Carries out a round. Widgets of one kind and family share one timeline request; widgets that
+// show the same entry of one kind and family are drawn once per scale, and the others get the
+// same file (a hard link). A picture whose fingerprint is the one a widget's file already has is
+// neither encoded nor written. `cancelled` stops the round between requests.
 RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
                       const std::atomic<bool>& cancelled);
 

@@ -2,14 +2,21 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/UUID.h"
+#include "platform/widgetd/OwnFolder.h"
+#include "platform/widgetd/Quoted.h"
 #include "platform/widgetd/SchemeHandlerAdvice.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <system_error>
+#include <utility>
 
 namespace widgetd {
 namespace {
@@ -43,8 +50,17 @@ std::string offeredKinds(const nlohmann::json& configurations) {
     return kinds;
 }
 
+HostError unknownFamily(const std::string& family) {
+    return HostError{"InvalidFamily",
+                     "tamanho desconhecido: " + quotedPrefix(family) + " (small, medium ou large)"};
+}
+
 std::optional<HostError> offered(const nlohmann::json& configurations, const std::string& kind,
                                  const std::string& family) {
+    // Any other word would read as medium below, and then make the placements file unreadable.
+    if (!isFamilyName(family)) {
+        return unknownFamily(family);
+    }
     const std::string kinds = offeredKinds(configurations);
     // An extension that offers nothing at all has nothing to show yet: its widgets depend on what
     // an application publishes. Clients tell the person what is missing.
@@ -63,12 +79,12 @@ std::optional<HostError> offered(const nlohmann::json& configurations, const std
                                                  systemFamily(family)) != families.end()) {
                 return std::nullopt;
             }
-            return HostError{"UnsupportedFamily",
-                             "o widget " + kind + " não é oferecido no tamanho " + family};
+            return HostError{"UnsupportedFamily", "o widget " + quotedPrefix(kind) +
+                                                      " não é oferecido no tamanho " + family};
         }
     }
-    return HostError{"UnknownKind",
-                     "a extensão não oferece o widget " + kind + " (oferece: " + kinds + ")"};
+    return HostError{"UnknownKind", "a extensão não oferece o widget " + quotedPrefix(kind) +
+                                        " (oferece: " + kinds + ")"};
 }
 
 guint milliseconds(std::chrono::milliseconds duration) {
@@ -76,6 +92,16 @@ guint milliseconds(std::chrono::milliseconds duration) {
 }
 
 constexpr int largestScale = 3;
+
+// More widgets than any desktop shows: each costs pictures and a rewrite of the placements file,
+// so a caller placing in a loop is stopped here.
+constexpr std::size_t maximumPlacedWidgets = 100;
+
+HostError tooManyWidgets() {
+    return HostError{"TooManyWidgets", "já há " + std::to_string(maximumPlacedWidgets) +
+                                           " widgets colocados, o máximo; remova algum antes "
+                                           "de colocar outro"};
+}
 // The host's own scale, that of the bus's GetPicture and PictureChanged, is wanted of every
 // widget.
 constexpr char hostWanter[] = "host";
@@ -108,6 +134,7 @@ WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
     : options_(std::move(options)),
       log_(log),
       events_(std::move(events)),
+      picturesThrough_(options_.pictures),
       file_(options_.placements),
       extension_(options_.extension, options_.requestTimeLimit) {
     scaleWants_.add(hostWanter, "", options_.rendering.scale);
@@ -130,14 +157,32 @@ WidgetHost::~WidgetHost() {
 }
 
 void WidgetHost::start() {
-    placements_ = file_.load([this](const std::string& notice) { log_.write(notice); });
+    auto open = [this](const std::filesystem::path& folder, int ownParts) {
+        std::filesystem::path base = folder;
+        std::filesystem::path own;
+        for (int part = 0; part < ownParts; ++part) {
+            own = own.empty() ? base.filename() : base.filename() / own;
+            base = base.parent_path();
+        }
+        auto opened = openOwnFolder(base, own);
+        if (auto* why = std::get_if<std::string>(&opened)) {
+            throw PlacementsError(*why);
+        }
+        return std::move(std::get<foundation::FileDescriptor>(opened));
+    };
+    configFolder_ = open(options_.placements.parent_path(), 1);
+    picturesFolder_ = open(options_.pictures, 2);
+    picturesThrough_ = pathThrough(picturesFolder_);
+    file_ = PlacementsFile(options_.placements,
+                           pathThrough(configFolder_) / options_.placements.filename());
+    placements_ = file_.load([this](const std::string& notice) { log_.warning(notice); });
     for (const auto& placement : placements_) {
         Widget widget{.placement = placement};
         // The last pictures stay on show, and clickable, until the first round redraws them.
-        auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, placement.id));
+        auto links = foundation::Data::contentsOfFile(linksPath(picturesThrough_, placement.id));
         if (links && (widget.links = parseLinkMap(links->view()))) {
             for (int scale = 1; scale <= largestScale; ++scale) {
-                if (std::filesystem::exists(picturePath(options_.pictures, placement.id, scale))) {
+                if (std::filesystem::exists(picturePath(picturesThrough_, placement.id, scale))) {
                     widget.drawnScales.insert(scale);
                 }
             }
@@ -147,12 +192,57 @@ void WidgetHost::start() {
         }
         // Left by a host that drew one scale alone, under the widget's bare id.
         std::error_code ignored;
-        std::filesystem::remove(options_.pictures / (placement.id + ".png"), ignored);
+        std::filesystem::remove(picturesThrough_ / (placement.id + ".png"), ignored);
         widgets_.push_back(std::move(widget));
     }
     log_.write("iniciado com " + std::to_string(placements_.size()) + " widget(s); extensão " +
                options_.extension);
     requestRound();
+}
+
+void WidgetHost::removeStaleTemporaries() {
+    // The names the host's own writes give their temporaries: a picture or link map's name
+    // followed by ".tmp-<pid>", and ".<file>.<16 hex digits>.tmp" for the placements file. This
+    // process's own may be in the middle of being written.
+    const std::string own = ".tmp-" + std::to_string(getpid());
+    const std::regex picture(R"(.+\.tmp-[0-9]+)");
+    const std::string placements = "." + options_.placements.filename().string() + ".";
+    const std::regex placementsTemporary(R"(\.[^/]+\.[0-9a-f]{16}\.tmp)");
+    int removed = 0;
+    auto sweep = [&](int folder, const std::function<bool(const std::string&)>& stale) {
+        const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!directory) {
+            if (listing >= 0) {
+                ::close(listing);
+            }
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* item = ::readdir(directory)) {
+            if (stale(item->d_name)) {
+                names.emplace_back(item->d_name);
+            }
+        }
+        for (const auto& name : names) {
+            removed += ::unlinkat(::dirfd(directory), name.c_str(), 0) == 0 ? 1 : 0;
+        }
+        ::closedir(directory);
+    };
+    if (picturesFolder_) {
+        sweep(picturesFolder_.get(), [&](const std::string& name) {
+            return std::regex_match(name, picture) && !name.ends_with(own);
+        });
+    }
+    if (configFolder_) {
+        sweep(configFolder_.get(), [&](const std::string& name) {
+            return name.starts_with(placements) && std::regex_match(name, placementsTemporary);
+        });
+    }
+    if (removed > 0) {
+        log_.write("removi " + std::to_string(removed) +
+                   " arquivo(s) temporário(s) deixado(s) por uma gravação interrompida");
+    }
 }
 
 WidgetHost::Widget* WidgetHost::find(const std::string& id) {
@@ -172,7 +262,7 @@ bool WidgetHost::savePlacements() {
     if (file_.save(placements_)) {
         return true;
     }
-    log_.write("não consegui gravar " + file_.path().string());
+    log_.error("não consegui gravar " + file_.path().string());
     return false;
 }
 
@@ -199,8 +289,11 @@ void WidgetHost::notifyPlacements() {
 
 void WidgetHost::place(const std::string& kind, const std::string& family, PlaceAnswer answer) {
     if (!isFamilyName(family)) {
-        answer(HostError{"InvalidFamily",
-                         "tamanho desconhecido: " + family + " (small, medium ou large)"});
+        answer(unknownFamily(family));
+        return;
+    }
+    if (placements_.size() >= maximumPlacedWidgets) {
+        answer(tooManyWidgets());
         return;
     }
     pendingPlaces_.push_back({kind, family, std::move(answer)});
@@ -224,6 +317,11 @@ void WidgetHost::answerPlaces() {
         }
         if (auto refused = offered(*configurations_, request.kind, request.family)) {
             request.answer(*refused);
+            continue;
+        }
+        // Calls that waited together for the configurations may pass the limit only now.
+        if (placements_.size() >= maximumPlacedWidgets) {
+            request.answer(tooManyWidgets());
             continue;
         }
         auto uuid = foundation::UUID::random();
@@ -253,7 +351,7 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
     auto placement = std::find_if(placements_.begin(), placements_.end(),
                                   [&](const Placement& p) { return p.id == id; });
     if (placement == placements_.end()) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     Placement removed = *placement;
     auto position = placements_.erase(placement);
@@ -262,7 +360,7 @@ std::optional<HostError> WidgetHost::remove(const std::string& id) {
         return HostError{"Failed", "não consegui gravar " + file_.path().string()};
     }
     std::erase_if(widgets_, [&](const Widget& widget) { return widget.placement.id == id; });
-    removePictures(options_.pictures, id);
+    removePictures(picturesThrough_, id);
     scaleWants_.forgetWidget(id);
     answerPictures();
     log_.write("removido " + id + ": " + removed.kind + " " + removed.family);
@@ -276,7 +374,7 @@ std::optional<HostError> WidgetHost::canSetFamily(const std::string& id,
     auto placement = std::find_if(placements_.begin(), placements_.end(),
                                   [&](const Placement& p) { return p.id == id; });
     if (placement == placements_.end()) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     if (!isFamilyName(family)) {
         return HostError{"InvalidFamily",
@@ -342,7 +440,7 @@ std::optional<HostError> WidgetHost::setPosition(const std::string& id,
     auto placement = std::find_if(placements_.begin(), placements_.end(),
                                   [&](const Placement& p) { return p.id == id; });
     if (placement == placements_.end()) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     if (placement->position == position) {
         return std::nullopt;
@@ -385,22 +483,33 @@ void WidgetHost::invalidateConfigurations() {
     requestRound();
 }
 
+void WidgetHost::whenGalleryKnown(std::function<void()> ready) {
+    if (configurations_) {
+        ready();
+        return;
+    }
+    pendingGallery_.push_back(std::move(ready));
+    configurationsWanted_ = true;
+    requestRound();
+}
+
 std::variant<std::string, HostError> WidgetHost::click(const std::string& id, double x, double y) {
     const Widget* widget = find(id);
     if (!widget) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     if (!widget->links) {
-        return HostError{"NotDrawn", "o widget " + id + " ainda não foi desenhado"};
+        return HostError{"NotDrawn", "o widget " + quotedPrefix(id) + " ainda não foi desenhado"};
     }
     auto url = widget->links->resolve(x, y);
     if (!url) {
         return HostError{"NoLink", "nada para abrir em " + formatPoint(x, y) + " no widget " + id};
     }
     if (!isWidgetDeepLink(*url)) {
-        log_.write("recusei abrir " + *url + " (widget " + id + "): só links tavrinel://widget");
-        return HostError{"LinkRefused",
-                         "o widget pediu um link que não é tavrinel://widget/…: " + *url};
+        log_.warning("recusei abrir " + quotedPrefix(*url) + " (widget " + id +
+                     "): só links tavrinel://widget");
+        return HostError{"LinkRefused", "o widget pediu um link que não é tavrinel://widget/…: " +
+                                            quotedPrefix(*url)};
     }
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
@@ -413,7 +522,7 @@ std::variant<std::string, HostError> WidgetHost::click(const std::string& id, do
             message += " (" + schemeHandlerAdvice(scheme) + ")";
         }
         g_clear_error(&error);
-        log_.write("não consegui abrir " + *url + ": " + message);
+        log_.warning("não consegui abrir " + *url + ": " + message);
         return HostError{"LaunchFailed", "não consegui abrir " + *url + ": " + message};
     }
     log_.write("aberto " + *url + " (widget " + id + " em " + formatPoint(x, y) + ")");
@@ -428,7 +537,7 @@ std::variant<WidgetHost::Picture, HostError> WidgetHost::picture(const std::stri
                                                                  int scale) const {
     const Widget* widget = find(id);
     if (!widget) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     if (widget->drawnScales.empty()) {
         return Picture{};
@@ -440,7 +549,7 @@ std::variant<WidgetHost::Picture, HostError> WidgetHost::picture(const std::stri
             nearest = drawn;
         }
     }
-    auto links = foundation::Data::contentsOfFile(linksPath(options_.pictures, id));
+    auto links = foundation::Data::contentsOfFile(linksPath(picturesThrough_, id));
     return Picture{picturePath(options_.pictures, id, nearest).string(),
                    links ? std::string(links->view()) : ""};
 }
@@ -466,7 +575,8 @@ void WidgetHost::answerPictures() {
     for (auto& request : pending) {
         const Widget* widget = find(request.id);
         if (!widget) {
-            request.answer(HostError{"UnknownWidget", "não há widget com o id " + request.id});
+            request.answer(
+                HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(request.id)});
         } else if (widget->drawnScales.contains(request.scale)) {
             request.answer(picture(request.id, request.scale));
         } else if (roundRunning_ || widget->needsTimeline || widget->needsDrawing ||
@@ -480,8 +590,8 @@ void WidgetHost::answerPictures() {
 
 std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance) {
     if (appearance != "light" && appearance != "dark") {
-        return HostError{"InvalidArgument",
-                         "aparência desconhecida: " + appearance + " (light ou dark)"};
+        return HostError{"InvalidArgument", "aparência desconhecida: " + quotedPrefix(appearance) +
+                                                " (light ou dark)"};
     }
     if (appearance != options_.rendering.appearance) {
         options_.rendering.appearance = appearance;
@@ -489,6 +599,10 @@ std::optional<HostError> WidgetHost::setAppearance(const std::string& appearance
             widget.needsDrawing = true;
         }
         requestRound();
+        // The gallery's previews are drawn in the widgets' appearance.
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
+        }
     }
     return std::nullopt;
 }
@@ -510,7 +624,7 @@ std::optional<HostError> WidgetHost::wantScale(const std::string& wanter, const 
         return refused;
     }
     if (!id.empty() && !find(id)) {
-        return HostError{"UnknownWidget", "não há widget com o id " + id};
+        return HostError{"UnknownWidget", "não há widget com o id " + quotedPrefix(id)};
     }
     scaleWants_.add(wanter, id, scale);
     askForMissingScales();
@@ -581,11 +695,16 @@ void WidgetHost::beginRound() {
     }
     RoundInput input{.fetchConfigurations = configurationsWanted_,
                      .settings = options_.rendering,
-                     .pictures = options_.pictures};
+                     .pictures = picturesThrough_};
     configurationsWanted_ = false;
     for (auto& widget : widgets_) {
         const bool drawing = widget.needsDrawing || widget.needsScales;
-        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt};
+        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt, {}};
+        for (int scale : widget.drawnScales) {
+            if (auto found = widget.fingerprints.find(scale); found != widget.fingerprints.end()) {
+                job.fingerprints.insert(*found);
+            }
+        }
         if (widget.needsTimeline || (drawing && !widget.timeline)) {
             input.jobs.push_back(std::move(job));
         } else if (drawing) {
@@ -627,6 +746,11 @@ void WidgetHost::finishRound() {
     if (!pendingPlaces_.empty() && !configurationsWanted_) {
         answerPlaces();
     }
+    if (!pendingGallery_.empty() && !configurationsWanted_) {
+        for (auto& ready : std::exchange(pendingGallery_, {})) {
+            ready();
+        }
+    }
     answerPictures();
     scheduleIdleExit();
     rearmWake();
@@ -645,25 +769,32 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         if (news && !placements_.empty()) {
             notifyPlacements();
         }
+        if (events_.galleryChanged) {
+            events_.galleryChanged();
+        }
     } else if (!outcome.configurationsFailure.empty()) {
-        log_.write("não obtive as configurações: " + outcome.configurationsFailure);
+        log_.warning("não obtive as configurações: " + outcome.configurationsFailure);
     }
     const double now = secondsNow();
     for (auto& job : outcome.jobs) {
         Widget* widget = find(job.id);
         if (!widget) {
             // Removed while the round ran: its files go with it.
-            removePictures(options_.pictures, job.id);
+            removePictures(picturesThrough_, job.id);
             continue;
         }
         if (job.newTimeline) {
             widget->timeline = std::move(job.newTimeline);
         }
         if (!job.failure.empty()) {
+            // A file replaced before the failure no longer shows what its fingerprint says.
+            for (int scale : job.changed) {
+                widget->fingerprints.erase(scale);
+            }
             ++failed;
             widget->retryAt = now + options_.minimumReloadInterval;
-            log_.write("widget " + job.id + " (" + widget->placement.kind +
-                       "): fica a última imagem boa; " + job.failure);
+            log_.warning("widget " + job.id + " (" + widget->placement.kind +
+                         "): fica a última imagem boa; " + job.failure);
             continue;
         }
         widget->retryAt.reset();
@@ -676,19 +807,25 @@ void WidgetHost::apply(RoundOutcome& outcome) {
             for (int scale : widget->drawnScales) {
                 if (!job.scales.contains(scale)) {
                     std::error_code ignored;
-                    std::filesystem::remove(picturePath(options_.pictures, job.id, scale), ignored);
+                    std::filesystem::remove(picturePath(picturesThrough_, job.id, scale), ignored);
                 }
             }
             widget->drawnScales = job.scales;
+            widget->fingerprints.clear();
         } else {
             widget->drawnScales.insert(job.scales.begin(), job.scales.end());
         }
-        if (!job.scales.empty()) {
+        for (int scale : job.scales) {
+            widget->fingerprints.erase(scale);
+        }
+        widget->fingerprints.merge(job.fingerprints);
+        // A picture that came out as it was is no news.
+        if (!job.changed.empty()) {
             ++drawn;
-            notifyPicture(*widget, job.scales.contains(options_.rendering.scale));
+            notifyPicture(*widget, job.changed.contains(options_.rendering.scale));
         }
     }
-    log_.write("rodada " + std::to_string(rounds_) + ": " +
+    log_.debug("rodada " + std::to_string(rounds_) + ": " +
                std::to_string(outcome.timelineRequests) + " linha(s) do tempo, " +
                std::to_string(outcome.renderRequests) + " desenho(s), " + std::to_string(drawn) +
                " imagem(ns) nova(s), " + std::to_string(failed) + " falha(s)");

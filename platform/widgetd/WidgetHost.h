@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/widgetd/ExtensionProcess.h"
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/LinkMap.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,8 +32,11 @@ struct HostOptions {
     std::chrono::milliseconds coalesce{20};     // reloads this close together share a round
     double minimumReloadInterval = 60;          // seconds between timelines of one widget
     RenderSettings rendering;
-    std::filesystem::path placements;  // the placements file
-    std::filesystem::path pictures;    // folder of pictures and link maps
+    // The placements file, and the folder of pictures and link maps. The file's folder and the
+    // last two folders of the pictures' are the host's own: created where missing and never
+    // followed where a link stands in their place.
+    std::filesystem::path placements;
+    std::filesystem::path pictures;
 };
 
 // A request the host refuses: a D-Bus error name below the interface's, and a message.
@@ -57,6 +62,8 @@ class WidgetHost {
     struct Events {
         std::function<void(const std::string& id, const std::string& picture)> pictureChanged;
         std::function<void()> placementsChanged;
+        // The extension said anew what it offers (names, descriptions, families).
+        std::function<void()> galleryChanged;
     };
     using PlaceAnswer = std::function<void(std::variant<std::string, HostError>)>;
     // A picture file and its link map (JSON); two empty texts for none.
@@ -68,9 +75,16 @@ class WidgetHost {
     WidgetHost(const WidgetHost&) = delete;
     WidgetHost& operator=(const WidgetHost&) = delete;
 
-    // Reads the placements (throws PlacementsError) and the pictures already drawn, and asks
-    // for every widget's timeline.
+    // Opens the host's folders and reads the placements and the pictures already drawn, and
+    // asks for every widget's timeline. Throws PlacementsError when a folder or the placements
+    // cannot be used safely (a link where a folder should be, an unreadable file that cannot be
+    // set aside).
     void start();
+
+    // Removes what writes of the host cut short left behind (a crash, a kill) in its folders.
+    // Only for the one host that serves: another one starting meanwhile would take the files
+    // it is writing.
+    void removeStaleTemporaries();
 
     const std::vector<Placement>& placements() const { return placements_; }
     // Answers once the kind and family are known to be offered: the new widget's id.
@@ -89,6 +103,9 @@ class WidgetHost {
     void reloadKind(const std::string& kind);
     void reloadAll();
     void invalidateConfigurations();
+    // Called once the extension's gallery is known, or could not be had (configurations() then
+    // tells): at once when it is known.
+    void whenGalleryKnown(std::function<void()> ready);
     // The URL opened by a click at (x, y) points of the widget.
     std::variant<std::string, HostError> click(const std::string& id, double x, double y);
     // The widget's picture at the host's own scale and its link map; empty texts while
@@ -127,6 +144,7 @@ class WidgetHost {
         std::optional<std::size_t> shown;
         std::optional<LinkMap> links;
         std::set<int> drawnScales;  // the scales whose pictures show the current state
+        std::map<int, std::string> fingerprints;  // of those pictures, when known
         bool needsTimeline = true;
         bool needsDrawing = false;
         bool needsScales = false;       // some wanted scales are not drawn yet
@@ -170,6 +188,11 @@ class WidgetHost {
     HostLog& log_;
     Events events_;
     std::vector<WidgetHostObserver*> observers_;
+    // The host's folders, open; the pictures are written and read through the open folder's own
+    // path, while their public path is what clients are told.
+    foundation::FileDescriptor configFolder_;
+    foundation::FileDescriptor picturesFolder_;
+    std::filesystem::path picturesThrough_;
     PlacementsFile file_;
     ExtensionProcess extension_;
     std::vector<Placement> placements_;
@@ -177,6 +200,7 @@ class WidgetHost {
     std::optional<nlohmann::json> configurations_;
     bool configurationsWanted_ = false;
     std::vector<PendingPlace> pendingPlaces_;
+    std::vector<std::function<void()>> pendingGallery_;
     ScaleWants scaleWants_;
     std::vector<PendingPicture> pendingPictures_;
 

@@ -79,6 +79,12 @@ BundleRequest parseServeRequest(std::string_view line, const BundleNames& names)
         }
         parsed.entryText = entry->dump();
     }
+    if (const Json* unless = member(request, "unless")) {
+        if (parsed.command != "render" || !unless->is_string()) {
+            throw CommandError::usage("unless só vale para render, como texto");
+        }
+        parsed.render.unlessFingerprint = unless->get<std::string>();
+    }
     return parsed;
 }
 
@@ -104,9 +110,15 @@ std::string answerHeader(const BundleAnswer& answer) {
                                                                 Json::error_handler_t::strict) +
                '\n';
     }
-    return headerLine(Json{{"ok", true},
-                           {"links", linkMapJSON(answer.picture->links)},
-                           {"bytes", answer.picture->bytes.size()}});
+    Json header{{"ok", true}, {"links", linkMapJSON(answer.picture->links)}};
+    if (!answer.picture->fingerprint.empty()) {
+        header["fingerprint"] = answer.picture->fingerprint;
+    }
+    if (answer.picture->unchanged) {
+        header["unchanged"] = true;
+    }
+    header["bytes"] = answer.picture->bytes.size();
+    return headerLine(header);
 }
 
 std::string errorHeader(std::string_view message) {

@@ -17,6 +17,9 @@ struct RenderRequest {
     ui::Appearance appearance = ui::Appearance::light;
     double scale = 2;  // device pixels per point: 1, 2 or 3
     RenderFormat format = RenderFormat::png;
+    // The fingerprint of a picture the caller already has: when a PNG would come out the same,
+    // it is neither encoded nor sent.
+    std::optional<std::string> unlessFingerprint;
 };
 
 // Where a click on a drawn widget leads: the clickable regions in painting order (a later one
@@ -34,8 +37,12 @@ struct LinkMap {
 };
 
 struct RenderedWidget {
-    std::string bytes;  // the picture in the requested format
+    std::string bytes;  // the picture in the requested format; empty when unchanged
     LinkMap links;
+    // PNG only: what the picture's pixels and links come to, equal for equal pictures.
+    std::string fingerprint;
+    // The fingerprint equals the request's `unlessFingerprint`: nothing was encoded.
+    bool unchanged = false;
 };
 
 // Draws `entry` with the widget's content view on a canvas of the family's size, as the desktop

@@ -28,6 +28,7 @@ NAMING = {
     "share/systemd/user/tavrinel-widgetd-desktop.service": [WIDGETD],
     "etc/xdg/autostart/app.tavrinel.WidgetDesktop.desktop": [WIDGETD],
     "share/applications/app.tavrinel.Tavrinel.desktop": [LAUNCHER],
+    "share/applications/app.tavrinel.WidgetGallery.desktop": [WIDGETD],
     str(BUNDLE / "Resources/dbus-1/services/app.tavrinel.WidgetHost1.service"): [WIDGETD],
     str(BUNDLE / "Resources/systemd/user/tavrinel-widgetd.service"): [WIDGETD],
 }
@@ -89,6 +90,7 @@ class Install(unittest.TestCase):
         install(prefix)
         self.assert_installed(prefix, prefix)
         for entry in (prefix / "share/applications" / f"{APP_ID}.desktop",
+                      prefix / "share/applications/app.tavrinel.WidgetGallery.desktop",
                       prefix / "etc/xdg/autostart/app.tavrinel.WidgetDesktop.desktop"):
             result = subprocess.run([os.environ["DESKTOP_FILE_VALIDATE"], str(entry)],
                                     capture_output=True, text=True)

@@ -191,6 +191,22 @@ const BrokenFolder brokenFolders[] = {
      R"("actions":[{"id":"a","title":"A","symbol":"sem.desenho"}]})",
      1, "warning", "/actions/0/symbol",
      "o símbolo \"sem.desenho\" não tem desenho: o botão aparece sem ícone"},
+    {"accent hard to read on the light card", "clima.json",
+     R"({"plugin":"clima","running":true,"title":"22°","accent":"#e8a317",)"
+     R"("actions":[{"id":"a","title":"Atualizar"}]})",
+     1, "warning", "/accent",
+     "a cor \"#e8a317\" tem contraste 1,9:1 no cartão claro (mínimo 3:1): rótulos e símbolos dos "
+     "botões ficam difíceis de ler"},
+    {"index accent hard to read on the dark card", "index.json",
+     R"({"plugins":[{"id":"clima","slot":1,"name":"Clima","accent":"#7B1FA2"}]})", 1, "warning",
+     "/plugins/0/accent",
+     "a cor \"#7B1FA2\" tem contraste 1,9:1 no cartão escuro (mínimo 3:1): rótulos e símbolos dos "
+     "botões ficam difíceis de ler"},
+    {"badge hard to read on its accent", "clima.json",
+     R"({"plugin":"clima","running":true,"title":"22°","accent":"#e8a317","badge":"novo"})", 1,
+     "warning", "/accent",
+     "o texto branco do selo sobre \"#e8a317\" tem contraste 2,1:1 nas aparências clara e escura "
+     "(mínimo 3:1): fica difícil de ler"},
     {"title cut", "clima.json",
      R"({"plugin":"clima","running":true,)"
      R"("title":"Uma previsão longa demais para caber no widget pequeno de jeito nenhum"})",

@@ -62,7 +62,7 @@ class Clock(Plugin):
 class Download(Plugin):
     id, slot, name, icon = "downloads", 2, "Downloads", "⬇️"
     description = "Acompanhe o progresso dos seus downloads."
-    accent = "#1f9d55"
+    accent = "#1b8a4c"
     sizes = ["small", "medium", "large"]
     FILE, SIZE_MB, SPEED_MB = "debian-12.8.0-amd64-netinst.iso", 628, 12.5
 
@@ -119,7 +119,7 @@ class Download(Plugin):
 class Player(Plugin):
     id, slot, name, icon = "musica", 3, "Música", "🎵"
     description = "Controle o que está tocando sem sair da área de trabalho."
-    accent = "#c2185b"
+    accent = "#d6336c"
     TRACKS = [  # title, artist, length in seconds, cover colours
         ("Manhã na Praia", "Trio Tavares", 184, (255, 183, 77), (194, 24, 91)),
         ("Chuva de Verão", "Trio Tavares", 211, (129, 212, 250), (39, 71, 200)),
@@ -175,7 +175,7 @@ class Player(Plugin):
 class Notes(Plugin):
     id, slot, name, icon = "notas", 4, "Notas", "📝"
     description = "Suas notas fixadas, sempre à vista."
-    accent = "#7b1fa2"
+    accent = "#a855d0"
     sizes = ["medium", "large"]
 
     def __init__(self):

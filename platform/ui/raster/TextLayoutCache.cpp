@@ -6,16 +6,20 @@
 
 namespace ui::raster {
 
-std::size_t TextLayoutCache::KeyHash::operator()(const Key& key) const {
+std::size_t TextLayoutCache::TextHash::operator()(std::string_view text) const {
     // A long text is hashed by its length and ends: hashing all of it, every time layout asks,
     // would cost more than laying out the part of it that shows.
     constexpr std::size_t sample = 512;
-    const std::string_view text = key.text;
-    std::size_t hash = text.size() <= 2 * sample
-                           ? std::hash<std::string_view>{}(text)
-                           : std::hash<std::string_view>{}(text.substr(0, sample)) ^
-                                 (std::hash<std::string_view>{}(text.substr(text.size() - sample)) +
-                                  0x9e3779b97f4a7c15 + text.size());
+    if (text.size() <= 2 * sample) {
+        return std::hash<std::string_view>{}(text);
+    }
+    return std::hash<std::string_view>{}(text.substr(0, sample)) ^
+           (std::hash<std::string_view>{}(text.substr(text.size() - sample)) + 0x9e3779b97f4a7c15 +
+            text.size());
+}
+
+std::size_t TextLayoutCache::KeyHash::operator()(const Key& key) const {
+    std::size_t hash = TextHash{}(key.text);
     auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6); };
     mix(std::hash<double>{}(key.size));
     mix(std::hash<int>{}(key.weight));
@@ -25,20 +29,17 @@ std::size_t TextLayoutCache::KeyHash::operator()(const Key& key) const {
     return hash;
 }
 
-bool TextLayoutCache::isValidUtf8(std::string_view text) {
-    constexpr std::size_t worthRemembering = 64 * 1024;
-    if (text.size() >= worthRemembering && text == lastValid_)
-        return true;
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return false;
-    if (text.size() >= worthRemembering)
-        lastValid_ = text;
-    return true;
+const std::pair<const std::string, bool>& TextLayoutCache::stored(std::string_view text) {
+    if (auto found = texts_.find(text); found != texts_.end()) {
+        return *found;
+    }
+    const bool valid = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    return *texts_.emplace(std::string(text), valid).first;
 }
 
 std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& request) {
-    Key key{std::string(request.text), request.font.size, static_cast<int>(request.font.weight),
-            request.tracking,          request.lineLimit, request.maxWidth};
+    Key key{request.text,     request.font.size, static_cast<int>(request.font.weight),
+            request.tracking, request.lineLimit, request.maxWidth};
     if (auto found = entries_.find(key); found != entries_.end())
         return found->second;
 
@@ -55,11 +56,13 @@ std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& req
             layout = std::move(unwrapped);
         }
     }
-    if (!layout)
-        layout = TextLayout::make(request, canvas_, isValidUtf8(request.text));
     if (entries_.size() >= capacity)
-        entries_.clear();
-    entries_.emplace(std::move(key), layout);
+        clear();
+    const auto& [text, valid] = stored(request.text);
+    if (!layout)
+        layout = TextLayout::make(request, canvas_, valid);
+    key.text = text;
+    entries_.emplace(key, layout);
     return layout;
 }
 

@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace ui::raster {
 
@@ -23,12 +25,17 @@ class TextLayoutCache {
     explicit TextLayoutCache(Size canvas = TextLayout::anyCanvas) : canvas_(canvas) {}
 
     std::shared_ptr<const TextLayout> layout(const TextRequest& request);
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        texts_.clear();
+    }
     std::size_t size() const { return entries_.size(); }
 
   private:
+    // A request's fields, its text a view: of the request's own text to look an entry up, of the
+    // cache's copy in a stored key.
     struct Key {
-        std::string text;
+        std::string_view text;
         double size;
         int weight;
         double tracking;
@@ -39,14 +46,19 @@ class TextLayoutCache {
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
 
-    // Whether `text` is valid UTF-8, remembering the last long text found valid: layout asks
-    // about the same text many times, and checking it all each time would cost more than laying
-    // out the part that shows.
-    bool isValidUtf8(std::string_view text);
+    // The cache's one copy of `text`, made on its first layout, and whether it is valid UTF-8,
+    // checked then: layout asks about the same text many times, at many widths, and copying or
+    // checking a long one each time would cost more than laying out the part that shows.
+    const std::pair<const std::string, bool>& stored(std::string_view text);
 
     Size canvas_;
-    std::string lastValid_;
+    // Texts first, so that they outlive the keys viewing them.
+    std::unordered_map<std::string, bool, TextHash, std::equal_to<>> texts_;
     std::unordered_map<Key, std::shared_ptr<const TextLayout>, KeyHash> entries_;
 };
 

@@ -75,6 +75,20 @@ void onCallDone(GObject* source, GAsyncResult* result, gpointer data) {
     g_clear_error(&error);
 }
 
+// The gallery is a program of its own, one per session: starting it again shows the open one.
+void openGallery(GtkMenuItem*, gpointer) {
+    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    const gchar* arguments[] = {program ? program : "widgetd", "gallery", nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, const_cast<gchar**>(arguments), nullptr,
+                       program ? G_SPAWN_DEFAULT : G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                       &error)) {
+        g_warning("não consegui abrir a galeria: %s", error->message);
+        g_clear_error(&error);
+    }
+    g_free(program);
+}
+
 }  // namespace
 
 DesktopFront::DesktopFront(HostLog& log, DesktopOptions options, GMainLoop* loop)
@@ -548,6 +562,9 @@ void DesktopFront::windowMenu(const std::string& id, const GdkEvent* event) {
     if (group) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     }
+    GtkWidget* gallery = gtk_menu_item_new_with_label("Adicionar widgets…");
+    g_signal_connect(gallery, "activate", G_CALLBACK(&openGallery), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gallery);
     add(gtk_menu_item_new_with_label("Remover widget"),
         [this, id] { call("Remove", g_variant_new("(s)", id.c_str()), nullptr); });
     gtk_widget_show_all(menu);

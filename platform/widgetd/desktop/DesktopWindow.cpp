@@ -281,11 +281,9 @@ bool DesktopWindow::dragged(const GdkEventMotion* event) {
     }
     press_->dragging = true;
     if (bottomLayer_) {
-        // A layer surface knows no root coordinates: it follows the pointer's offset from
-        // where it was grabbed, in the surface's own.
-        Box now = box();
-        moveTo({now.x + static_cast<int>(std::lround(event->x - press_->x)),
-                now.y + static_cast<int>(std::lround(event->y - press_->y)), width_, height_});
+        // A layer surface knows no root coordinates, only its own, which change each time
+        // the compositor moves it, some motions later than asked: it stays put until the
+        // release, whose offset from the press is then the whole way.
         return true;
     }
     gtk_window_move(GTK_WINDOW(window_), press_->start.x + static_cast<int>(std::lround(dx)),
@@ -300,6 +298,9 @@ bool DesktopWindow::released(const GdkEventButton* event) {
     Press press = *press_;
     press_.reset();
     if (press.dragging && bottomLayer_) {
+        moveTo({press.start.x + static_cast<int>(std::lround(event->x - press.x)),
+                press.start.y + static_cast<int>(std::lround(event->y - press.y)), width_,
+                height_});
         delegate_.windowMoved(id_, box());
     } else if (press.dragging) {
         int x = press.start.x + static_cast<int>(std::lround(event->x_root - press.rootX));

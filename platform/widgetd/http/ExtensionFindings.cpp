@@ -44,7 +44,13 @@ Findings findingsFromValidation(std::string_view json) {
             }
             std::string line;
             if (finding.contains("severity") && finding["severity"].is_string()) {
-                line = finding["severity"].get<std::string>() + ": ";
+                // The check's JSON names severities in English; the page speaks Portuguese.
+                const std::string severity = finding["severity"].get<std::string>();
+                line = (severity == "error"     ? std::string("erro")
+                        : severity == "warning" ? std::string("aviso")
+                        : severity == "info"    ? std::string("nota")
+                                                : severity) +
+                       ": ";
             }
             line += finding["message"].get<std::string>();
             if (finding.contains("file") && finding["file"].is_string()) {

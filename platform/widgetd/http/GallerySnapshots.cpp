@@ -2,6 +2,8 @@
 
 #include "platform/widgetd/http/ProgramOutput.h"
 
+#include <algorithm>
+
 namespace widgetd::http {
 namespace {
 
@@ -16,8 +18,9 @@ GallerySnapshots::~GallerySnapshots() {
 }
 
 void GallerySnapshots::snapshot(const std::string& kind, const std::string& family,
-                                const std::string& appearance, Answer answer) {
-    const std::string key = kind + "\n" + family + "\n" + appearance;
+                                const std::string& appearance, int scale, Answer answer) {
+    const std::string key =
+        kind + "\n" + family + "\n" + appearance + "\n" + std::to_string(std::clamp(scale, 1, 3));
     if (auto found = drawn_.find(key); found != drawn_.end()) {
         answer(found->second);
         return;
@@ -42,15 +45,17 @@ void GallerySnapshots::startNext() {
     }
     const std::string next = queued_.front();
     queued_.erase(queued_.begin());
-    // The key is kind, family and appearance on lines of their own.
+    // The key is kind, family, appearance and scale on lines of their own.
     const auto first = next.find('\n');
     const auto second = next.find('\n', first + 1);
+    const auto third = next.find('\n', second + 1);
     const std::string kind = next.substr(0, first);
     const std::string family = next.substr(first + 1, second - first - 1);
-    const std::string appearance = next.substr(second + 1);
+    const std::string appearance = next.substr(second + 1, third - second - 1);
+    const std::string scale = next.substr(third + 1);
     ++running_;
     collectOutput({extension_, "render", kind, "--family", family, "--appearance", appearance,
-                   "--preview", "--scale", "2", "--format", "png", "-o", "-"},
+                   "--preview", "--scale", scale, "--format", "png", "-o", "-"},
                   cancellable_, [this, next, generation = generation_](ProgramOutput ended) {
                       --running_;
                       std::optional<std::string> png;

@@ -28,8 +28,9 @@ class GallerySnapshots {
     GallerySnapshots& operator=(const GallerySnapshots&) = delete;
 
     bool available() const { return !extension_.empty(); }
+    // Drawn at `scale` device pixels per point (1, 2 or 3).
     void snapshot(const std::string& kind, const std::string& family, const std::string& appearance,
-                  Answer answer);
+                  int scale, Answer answer);
     // Drops what was drawn; a drawing still on its way answers those waiting for it but is not
     // kept.
     void forget();

@@ -15,6 +15,8 @@ namespace {
 constexpr char cookieName[] = "widgetd_token";
 constexpr guint keepAliveSeconds = 15;
 constexpr std::size_t maxPostBytes = 4096;
+// Set on a request once its headers passed screen().
+constexpr char screenedMark[] = "widgetd-screened";
 // The browsers' pictures: sharp on HiDPI screens, and shrunk without loss of note on others.
 constexpr int pageScale = 2;
 constexpr char scaleWanter[] = "page";
@@ -123,6 +125,8 @@ PageServer::~PageServer() {
     if (keepAliveSource_) {
         g_source_remove(keepAliveSource_);
     }
+    // Its records of the connections go first: the server's ending does not report to it.
+    connections_.reset();
     for (auto* stream : std::vector(streams_)) {
         g_signal_handlers_disconnect_by_data(stream, this);
         g_object_unref(stream);
@@ -136,30 +140,27 @@ PageServer::~PageServer() {
 
 unsigned PageServer::listen() {
     server_ = soup_server_new("server-header", nullptr, nullptr);
+    soup_server_add_early_handler(server_, nullptr, &PageServer::onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, &PageServer::onRequest, this, nullptr);
-    GError* error = nullptr;
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-    g_object_unref(loopback);
-    gboolean listening = soup_server_listen(server_, address, SoupServerListenOptions(0), &error);
-    g_object_unref(address);
-    if (!listening) {
-        std::string message = error ? error->message : "erro desconhecido";
-        g_clear_error(&error);
-        throw PageServerError("não consegui escutar em 127.0.0.1: " + message);
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) {
-        port_ = static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    }
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    connections_ = std::make_unique<ConnectionGuard>(
+        server_, options_.connections, [this](const std::string& line) { log_.write(line); });
+    std::string error;
+    port_ = connections_->listen(error);
     if (port_ == 0) {
-        throw PageServerError("não sei em que porta a página escuta");
+        throw PageServerError("não consegui escutar em 127.0.0.1: " + error);
     }
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
     keepAliveSource_ = g_timeout_add_seconds(keepAliveSeconds, &PageServer::onKeepAlive, this);
     log_.write("página em " + origin_);
     return port_;
+}
+
+// Called once the headers are in, before any of the body is read: everything that can be
+// refused is refused here, so that a refused request costs its headers and nothing more.
+void PageServer::onHeaders(SoupServer*, SoupServerMessage* message, const char* path,
+                           GHashTable* query, gpointer self) {
+    Request request{message, soup_server_message_get_method(message), path ? path : "", query};
+    static_cast<PageServer*>(self)->screen(request);
 }
 
 void PageServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path,
@@ -168,8 +169,73 @@ void PageServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
     static_cast<PageServer*>(self)->handle(request);
 }
 
+void PageServer::screen(Request& request) {
+    SoupServerMessage* message = request.message;
+    // One request per connection: none stays open idle, holding a descriptor.
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
+                                 "close");
+    bool tradeToken = false;
+    if (auto refused = admission(request, tradeToken)) {
+        refuseEarly(message, *refused);
+        return;
+    }
+    // Only a form's few fields come with a POST, and nothing with the rest.
+    auto* headers = soup_server_message_get_request_headers(message);
+    const goffset limit = request.method == "POST" ? static_cast<goffset>(maxPostBytes) : 0;
+    const SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+    if (encoding == SOUP_ENCODING_CHUNKED) {
+        refuseEarly(message, {411, "envie o pedido com Content-Length"});
+        return;
+    }
+    if (encoding == SOUP_ENCODING_CONTENT_LENGTH &&
+        soup_message_headers_get_content_length(headers) > limit) {
+        refuseEarly(message, {413, "pedido grande demais"});
+        return;
+    }
+    if (tradeToken) {
+        // Trade the token in the address for a cookie, and leave it out of the address bar.
+        auto* answer = soup_server_message_get_response_headers(message);
+        std::string cookie =
+            std::string(cookieName) + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict";
+        respond(message, 303, "text/plain; charset=utf-8", "");
+        soup_message_headers_append(answer, "Set-Cookie", cookie.c_str());
+        soup_message_headers_replace(answer, "Location",
+                                     request.path == "/gallery" ? "/gallery" : "/");
+        return;
+    }
+    connections_->headersRead(message, request.path == "/events");
+    g_object_set_data(G_OBJECT(message), screenedMark, GINT_TO_POINTER(1));
+}
+
+// A request with a body is answered without reading it, and its connection closed; one without
+// is answered as usual.
+void PageServer::refuseEarly(SoupServerMessage* message, const Refusal& refusal) {
+    auto* headers = soup_server_message_get_request_headers(message);
+    const SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+    const bool body =
+        encoding == SOUP_ENCODING_CHUNKED || (encoding == SOUP_ENCODING_CONTENT_LENGTH &&
+                                              soup_message_headers_get_content_length(headers) > 0);
+    if (body) {
+        const std::string text = refusal.why + "\n";
+        const std::string response =
+            "HTTP/1.1 " + std::to_string(refusal.status) + " " +
+            soup_status_get_phrase(refusal.status) +
+            "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+            std::to_string(text.size()) +
+            "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+            "Connection: close\r\n\r\n" +
+            text;
+        if (connections_->answerAndClose(message, response)) {
+            return;
+        }
+    }
+    refuse(message, refusal.status, refusal.why);
+}
+
 void PageServer::handle(Request& request) {
-    if (!admitted(request)) {
+    // Every request passes through screen() first; one that did not is not answered here.
+    if (!g_object_get_data(G_OBJECT(request.message), screenedMark)) {
+        refuse(request.message, 403, "pedido recusado");
         return;
     }
     if (request.method == "GET" || request.method == "HEAD") {
@@ -183,39 +249,29 @@ void PageServer::handle(Request& request) {
 
 // Only this user's browser, on this address, with the secret: another site cannot name the
 // page's Host (DNS rebinding) nor send the cookie along (SameSite=Strict), and a POST from
-// elsewhere is stopped by its Origin as well.
-bool PageServer::admitted(Request& request) {
+// elsewhere is stopped by its Origin as well. A GET bringing the token in its address is told
+// to trade it for the cookie (`tradeToken`).
+std::optional<PageServer::Refusal> PageServer::admission(Request& request, bool& tradeToken) const {
     if (header(request.message, "Host") != origin_.substr(std::string_view("http://").size())) {
-        refuse(request.message, 403, "Host recusado");
-        return false;
+        return Refusal{403, "Host recusado"};
     }
     const std::string queryToken = request.queryValue("token");
     const bool byQuery = !queryToken.empty() && sameToken(queryToken, options_.token);
     const bool byCookie = sameToken(cookieToken(request.message), options_.token);
     if (request.method == "POST") {
         if (!byCookie || header(request.message, "Origin") != origin_) {
-            refuse(request.message, 403, "pedido recusado: sem o token ou de outra origem");
-            return false;
+            return Refusal{403, "pedido recusado: sem o token ou de outra origem"};
         }
-        return true;
+        return std::nullopt;
     }
     if (byQuery) {
-        // Trade the token in the address for a cookie, and leave it out of the address bar.
-        auto* headers = soup_server_message_get_response_headers(request.message);
-        std::string cookie =
-            std::string(cookieName) + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict";
-        respond(request.message, 303, "text/plain; charset=utf-8", "");
-        soup_message_headers_append(headers, "Set-Cookie", cookie.c_str());
-        soup_message_headers_replace(headers, "Location",
-                                     request.path == "/gallery" ? "/gallery" : "/");
-        return false;
+        tradeToken = true;
+        return std::nullopt;
     }
     if (!byCookie) {
-        refuse(request.message, 403,
-               "sem o token de acesso: abra o endereço que `widgetd open` mostra");
-        return false;
+        return Refusal{403, "sem o token de acesso: abra o endereço que `widgetd open` mostra"};
     }
-    return true;
+    return std::nullopt;
 }
 
 unsigned PageServer::version(const std::string& id) const {
@@ -226,8 +282,8 @@ unsigned PageServer::version(const std::string& id) const {
 std::string PageServer::desktopPage() const {
     std::vector<ShownWidget> widgets;
     for (const auto& placement : host_.placements()) {
-        ShownWidget shown{placement.id, placement.kind, placement.family, version(placement.id),
-                          std::nullopt};
+        ShownWidget shown{placement.id,          placement.kind, placement.family,
+                          version(placement.id), std::nullopt,   host_.displayName(placement.kind)};
         auto picture = host_.picture(placement.id);
         if (auto* found = std::get_if<std::pair<std::string, std::string>>(&picture)) {
             if (!found->first.empty()) {
@@ -256,7 +312,8 @@ void PageServer::get(Request& request) {
         findings_.refresh();
         snapshots_.forget();
         respond(message, 200, "text/html; charset=utf-8",
-                galleryHTML(host_.configurations(), findings_.last()));
+                galleryHTML(host_.configurations(), findings_.last(), appearanceChoice_,
+                            request.queryValue("q")));
     } else if (path == "/page.js") {
         respond(message, 200, "text/javascript; charset=utf-8", pageScript);
     } else if (path == "/page.css") {
@@ -404,7 +461,14 @@ void PageServer::answerSnapshot(SoupServerMessage* message, const std::string& p
     const std::string rest = path.substr(std::string_view("/snapshot/").size());
     const auto slash = rest.rfind('/');
     const std::string kind = slash == std::string::npos ? "" : rest.substr(0, slash);
-    const std::string family = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    std::string family = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    // "small@1x": the picture for screens of that scale; two pixels per point otherwise.
+    int scale = 2;
+    if (const auto at = family.find('@'); at != std::string::npos) {
+        const std::string density = family.substr(at + 1);
+        scale = density == "1x" ? 1 : density == "2x" ? 2 : density == "3x" ? 3 : 0;
+        family.erase(at);
+    }
     const std::string systemFamily = family == "small"    ? "systemSmall"
                                      : family == "medium" ? "systemMedium"
                                      : family == "large"  ? "systemLarge"
@@ -422,13 +486,13 @@ void PageServer::answerSnapshot(SoupServerMessage* message, const std::string& p
             }
         }
     }
-    if (!offered || !snapshots_.available()) {
+    if (!offered || scale == 0 || !snapshots_.available()) {
         refuse(message, 404, "a extensão não oferece este widget neste tamanho");
         return;
     }
     soup_server_message_pause(message);
     g_object_ref(message);
-    snapshots_.snapshot(kind, family, host_.rendering().appearance,
+    snapshots_.snapshot(kind, family, host_.rendering().appearance, scale,
                         [message, alive = alive_](std::optional<std::string> png) {
                             if (*alive) {
                                 if (png) {

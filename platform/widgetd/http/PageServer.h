@@ -2,6 +2,7 @@
 
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/WidgetHost.h"
+#include "platform/widgetd/http/ConnectionGuard.h"
 #include "platform/widgetd/http/ExtensionFindings.h"
 #include "platform/widgetd/http/GallerySnapshots.h"
 #include "platform/widgetd/http/PageHtml.h"
@@ -26,7 +27,9 @@ struct PageServerError : std::runtime_error {
 // Served on the loopback address alone, to requests carrying the access token (in the query
 // once, then in a cookie) and naming exactly that address as their Host, so neither other
 // machines nor other sites in the user's browser can read it or act through it. Pictures are
-// looked up by widget id in the host's own state; no path ever comes from a request.
+// looked up by widget id in the host's own state; no path ever comes from a request. A request
+// that is refused, or announces a body larger than its route takes, is answered from its headers
+// alone: its body is never read.
 class PageServer : public WidgetHostObserver {
   public:
     struct Options {
@@ -38,6 +41,7 @@ class PageServer : public WidgetHostObserver {
         std::function<void(std::optional<std::string>)> holdAppearance;
         // The extension program, for the gallery's snapshots and findings; none leaves them out.
         std::string extension;
+        ConnectionGuard::Limits connections;
     };
 
     PageServer(WidgetHost& host, HostLog& log, Options options);
@@ -55,13 +59,22 @@ class PageServer : public WidgetHostObserver {
   private:
     struct Request;
 
+    struct Refusal {
+        guint status;
+        std::string why;
+    };
+
+    static void onHeaders(SoupServer* server, SoupServerMessage* message, const char* path,
+                          GHashTable* query, gpointer self);
     static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                           GHashTable* query, gpointer self);
     static void onStreamEnded(SoupServerMessage* message, gpointer self);
     static gboolean onKeepAlive(gpointer self);
 
+    void screen(Request& request);
     void handle(Request& request);
-    bool admitted(Request& request);
+    std::optional<Refusal> admission(Request& request, bool& tradeToken) const;
+    void refuseEarly(SoupServerMessage* message, const Refusal& refusal);
     void get(Request& request);
     void post(Request& request);
     void openStream(SoupServerMessage* message);
@@ -76,6 +89,7 @@ class PageServer : public WidgetHostObserver {
     HostLog& log_;
     Options options_;
     SoupServer* server_ = nullptr;
+    std::unique_ptr<ConnectionGuard> connections_;
     unsigned port_ = 0;
     std::string origin_;  // http://127.0.0.1:<port>, the only Host and Origin accepted
     std::map<std::string, unsigned> versions_;

@@ -1,6 +1,8 @@
 #include "platform/widgetd/program/HostService.h"
 
+#include "platform/widgetd/GalleryKinds.h"
 #include "platform/widgetd/HostInterface.h"
+#include "platform/widgetd/Quoted.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,7 @@ std::string text(GVariant* parameters, gsize index) {
 HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
     : log_(log),
       loop_(loop),
+      snapshots_(options.extension),
       ownAppearance_(::desktop::appearanceNamed(options.rendering.appearance)
                          .value_or(::desktop::Appearance::light)) {
     introspection_ = g_dbus_node_info_new_for_xml(introspectionXML, nullptr);
@@ -54,6 +57,11 @@ HostService::HostService(HostOptions options, HostLog& log, GMainLoop* loop)
                 if (arrangement_ && arrangement_->active() && !arrangeSource_) {
                     arrangeSource_ = g_idle_add(&HostService::onArrange, this);
                 }
+            },
+        .galleryChanged =
+            [this] {
+                snapshots_.forget();
+                emit("GalleryChanged", nullptr);
             },
     };
     host_ = std::make_unique<WidgetHost>(std::move(options), log, std::move(events));
@@ -144,7 +152,7 @@ void HostService::onBusAcquired(GDBusConnection* connection, const gchar*, gpoin
                                                               self->introspection_->interfaces[0],
                                                               &vtable, self, nullptr, &error);
     if (!self->registrationId_) {
-        self->log_.write(std::string("não consegui publicar o objeto: ") + error->message);
+        self->log_.error(std::string("não consegui publicar o objeto: ") + error->message);
         g_clear_error(&error);
         self->failed_ = true;
         g_main_loop_quit(self->loop_);
@@ -155,6 +163,8 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
     auto* self = static_cast<HostService*>(data);
     self->owned_ = true;
     self->log_.write(std::string("atendendo em ") + name);
+    // The one host that serves: what an earlier one left half-written is nobody's now.
+    self->host_->removeStaleTemporaries();
     if (self->serving_) {
         self->serving_();
     }
@@ -163,11 +173,11 @@ void HostService::onNameAcquired(GDBusConnection*, const gchar* name, gpointer d
 void HostService::onNameLost(GDBusConnection* connection, const gchar* name, gpointer data) {
     auto* self = static_cast<HostService*>(data);
     if (!connection) {
-        self->log_.write("sem barramento de sessão do D-Bus");
+        self->log_.error("sem barramento de sessão do D-Bus");
     } else if (self->owned_) {
-        self->log_.write(std::string("perdi o nome ") + name);
+        self->log_.error(std::string("perdi o nome ") + name);
     } else {
-        self->log_.write(std::string("outro widgetd já atende em ") + name);
+        self->log_.error(std::string("outro widgetd já atende em ") + name);
     }
     self->failed_ = true;
     g_main_loop_quit(self->loop_);
@@ -191,6 +201,10 @@ void HostService::onMethodCall(GDBusConnection*, const gchar* sender, const gcha
         self->pictureAtScale(sender ? sender : "", parameters, invocation);
     } else if (g_strcmp0(method, "SetMonitors") == 0) {
         self->setMonitors(sender ? sender : "", parameters, invocation);
+    } else if (g_strcmp0(method, "GetGallery") == 0) {
+        self->gallery(invocation);
+    } else if (g_strcmp0(method, "GetGallerySnapshot") == 0) {
+        self->gallerySnapshot(parameters, invocation);
     } else {
         self->call(method, parameters, invocation);
     }
@@ -202,6 +216,10 @@ void HostService::pictureAtScale(const std::string& sender, GVariant* parameters
     guint32 scale = 0;
     g_variant_get(parameters, "(&su)", &id, &scale);
     const std::string wanter = "bus " + sender;
+    if (!sender.empty() && !clientWatches_.contains(sender)) {
+        log_.write("o cliente " + sender + " conectou-se e pede imagens na escala " +
+                   std::to_string(scale));
+    }
     watchClient(sender);
     host_->pictureAtScale(
         id, static_cast<int>(std::min<guint32>(scale, 1000)), wanter,
@@ -213,6 +231,62 @@ void HostService::pictureAtScale(const std::string& sender, GVariant* parameters
                 returnError(invocation, std::get<HostError>(picture));
             }
         });
+}
+
+void HostService::gallery(GDBusMethodInvocation* invocation) {
+    host_->whenGalleryKnown([this, invocation] {
+        GVariantBuilder list;
+        g_variant_builder_init(&list, G_VARIANT_TYPE("aa{sv}"));
+        const auto& configurations = host_->configurations();
+        for (const auto& kind : galleryKinds(configurations ? *configurations : nullptr)) {
+            GVariantBuilder entry;
+            g_variant_builder_init(&entry, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&entry, "{sv}", "kind", g_variant_new_string(kind.kind.c_str()));
+            g_variant_builder_add(&entry, "{sv}", "name", g_variant_new_string(kind.name.c_str()));
+            g_variant_builder_add(&entry, "{sv}", "description",
+                                  g_variant_new_string(kind.description.c_str()));
+            GVariantBuilder families;
+            g_variant_builder_init(&families, G_VARIANT_TYPE("as"));
+            for (const auto& family : kind.families) {
+                g_variant_builder_add(&families, "s", family.c_str());
+            }
+            g_variant_builder_add(&entry, "{sv}", "families", g_variant_builder_end(&families));
+            g_variant_builder_add_value(&list, g_variant_builder_end(&entry));
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(aa{sv})", &list));
+    });
+}
+
+void HostService::gallerySnapshot(GVariant* parameters, GDBusMethodInvocation* invocation) {
+    const std::string kind = text(parameters, 0);
+    const std::string family = text(parameters, 1);
+    // Only what the extension offers is drawn: no other words reach its command line.
+    host_->whenGalleryKnown([this, kind, family, invocation] {
+        const auto offered = host_->offeredFamilies(kind);
+        if (std::find(offered.begin(), offered.end(), family) == offered.end()) {
+            returnError(invocation,
+                        HostError{"UnsupportedFamily", "a extensão não oferece o widget " + kind +
+                                                           " no tamanho " + family});
+            return;
+        }
+        if (!snapshots_.available()) {
+            returnError(invocation, HostError{"ExtensionFailed", "sem programa da extensão"});
+            return;
+        }
+        snapshots_.snapshot(
+            kind, family, host_->rendering().appearance, 2,
+            [invocation, kind](std::optional<std::string> png) {
+                if (!png) {
+                    returnError(invocation, HostError{"ExtensionFailed",
+                                                      "a extensão não desenhou a amostra de " +
+                                                          kind + "; veja o log"});
+                    return;
+                }
+                GVariant* bytes =
+                    g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, png->data(), png->size(), 1);
+                g_dbus_method_invocation_return_value(invocation, g_variant_new_tuple(&bytes, 1));
+            });
+    });
 }
 
 void HostService::watchClient(const std::string& sender) {
@@ -299,8 +373,9 @@ void HostService::call(const std::string& method, GVariant* parameters,
         std::string name = text(parameters, 0);
         auto appearance = ::desktop::appearanceNamed(name);
         if (!appearance) {
-            returnError(invocation, HostError{"InvalidArgument", "aparência desconhecida: " + name +
-                                                                     " (light ou dark)"});
+            returnError(invocation, HostError{"InvalidArgument",
+                                              "aparência desconhecida: " + quotedPrefix(name) +
+                                                  " (light ou dark)"});
             return;
         }
         ownAppearance_ = *appearance;

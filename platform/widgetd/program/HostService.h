@@ -3,6 +3,7 @@
 #include "platform/desktopsettings/DesktopAppearance.h"
 #include "platform/widgetd/Arrangement.h"
 #include "platform/widgetd/WidgetHost.h"
+#include "platform/widgetd/http/GallerySnapshots.h"
 
 #include <gio/gio.h>
 
@@ -58,6 +59,8 @@ class HostService {
     void emit(const char* signal, GVariant* parameters);
     void pictureAtScale(const std::string& sender, GVariant* parameters,
                         GDBusMethodInvocation* invocation);
+    void gallery(GDBusMethodInvocation* invocation);
+    void gallerySnapshot(GVariant* parameters, GDBusMethodInvocation* invocation);
     static void onClientVanished(GDBusConnection* connection, const gchar* name, gpointer self);
     void watchClient(const std::string& sender);
 
@@ -82,6 +85,8 @@ class HostService {
     HostLog& log_;
     GMainLoop* loop_;
     std::unique_ptr<WidgetHost> host_;
+    // The gallery window's previews, drawn by the extension as a program of its own.
+    http::GallerySnapshots snapshots_;
     ::desktop::Appearance ownAppearance_;
     std::unique_ptr<::desktop::DesktopAppearance> desktopAppearance_;
     std::optional<std::string> held_;

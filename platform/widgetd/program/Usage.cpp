@@ -11,10 +11,11 @@ namespace {
 constexpr std::string_view usage =
     "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
     "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]] [--http]\n"
+    "                   [--desktop [--desktop-layer desktop|below]] [--http] [--verbose]\n"
     "     widgetd desktop [--desktop-layer desktop|below]\n"
     "     widgetd quit\n"
     "     widgetd open [--browser]\n"
+    "     widgetd gallery\n"
     "     widgetd place <tipo> <small|medium|large>\n"
     "     widgetd remove <id>\n"
     "     widgetd list\n"

@@ -1,6 +1,7 @@
 // widgetd: keeps the placed widgets of a widget extension current and opens their deep links.
 #include "platform/widgetd/ServeOptions.h"
 #include "platform/widgetd/desktop/DesktopFront.h"
+#include "platform/widgetd/gallery/GalleryProgram.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
 #include "platform/widgetd/program/BrowserLaunch.h"
@@ -163,6 +164,8 @@ class DesktopChild {
 int serve(std::span<const std::string> givenArguments, const std::filesystem::path& executable) {
     std::vector<std::string> arguments(givenArguments.begin(), givenArguments.end());
     const bool http = std::erase(arguments, std::string("--http")) > 0;
+    // Each round's work in the log too, for whoever looks into the host's doings.
+    const bool verbose = std::erase(arguments, std::string("--verbose")) > 0;
     widgetd::HostOptions options;
     widgetd::desktop::DesktopOptions desktopOptions;
     try {
@@ -174,7 +177,8 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
     }
     // A dying extension must not take the host with it through a write to its closed input.
     std::signal(SIGPIPE, SIG_IGN);
-    widgetd::HostLog log(widgetd::logPath());
+    widgetd::HostLog log(widgetd::logPath(),
+                         {.verbose = verbose, .journal = widgetd::HostLog::serviceJournal()});
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, &quit, loop);
     g_unix_signal_add(SIGINT, &quit, loop);
@@ -209,7 +213,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
             g_main_loop_run(loop);
             status = service.failed() || pageFailed || desktopFailed ? 1 : 0;
         } catch (const widgetd::PlacementsError& error) {
-            log.write(error.what());
+            log.error(error.what());
             status = 1;
         }
         if (page) {
@@ -243,6 +247,13 @@ int main(int argc, char** argv) {
     }
     if (command == "desktop") {
         return runDesktop(rest);
+    }
+    if (command == "gallery") {
+        if (!rest.empty()) {
+            std::cerr << widgetd::usageText();
+            return 2;
+        }
+        return widgetd::gallery::runGallery();
     }
     if (command == "place" || command == "remove" || command == "list" || command == "click" ||
         command == "reload" || command == "quit") {

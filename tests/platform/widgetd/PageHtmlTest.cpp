@@ -25,26 +25,94 @@ TEST(PageHtml, WhatPluginsSayStaysText) {
     }
 }
 
-TEST(PageHtml, TheGalleryListsTheFindingsOfEachKindBesideIt) {
-    auto configurations = nlohmann::json::array(
-        {{{"kind", "a"}, {"displayName", "A"}, {"supportedFamilies", {"systemSmall"}}},
-         {{"kind", "b"}, {"displayName", "B"}, {"supportedFamilies", nlohmann::json::array()}}});
-    const std::string html = galleryHTML(configurations, {{"b", {"sem linha do tempo"}}});
+// The kinds of a gallery whose cards a page shows, in order.
+std::vector<std::string> shownKinds(const std::string& html) {
+    std::vector<std::string> kinds;
+    const std::string marker = "<li class=\"card\" data-kind=\"";
+    for (auto at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
+        const auto start = at + marker.size();
+        kinds.push_back(html.substr(start, html.find('"', start) - start));
+    }
+    return kinds;
+}
+
+const nlohmann::json galleryConfigurations =
+    nlohmann::json::array({{{"kind", "a"},
+                            {"displayName", "Música"},
+                            {"description", "O que toca agora"},
+                            {"supportedFamilies", {"systemLarge", "systemSmall"}}},
+                           {{"kind", "b"},
+                            {"displayName", "Downloads"},
+                            {"description", "Acompanhe o progresso"},
+                            {"supportedFamilies", {"systemMedium"}}},
+                           {{"kind", "c"},
+                            {"displayName", "Vazio"},
+                            {"description", "Nenhum plugin neste lugar"},
+                            {"supportedFamilies", nlohmann::json::array()}}});
+
+TEST(PageHtml, TheGalleryOffersEachKindInItsSizesAtTheirRealSize) {
+    const std::string html = galleryHTML(galleryConfigurations, {{"b", {"sem linha do tempo"}}});
+    EXPECT_EQ(shownKinds(html), (std::vector<std::string>{"a", "b"}));
+    // Only the offered sizes, smallest first and chosen; each preview sized in CSS pixels,
+    // with the pictures for each screen scale.
+    EXPECT_NE(html.find("value=\"small\" checked><span>Pequeno</span>"), std::string::npos);
+    EXPECT_NE(html.find("value=\"large\"><span>Grande</span>"), std::string::npos);
     const auto a = html.find("data-kind=\"a\"");
-    const auto b = html.find("data-kind=\"b\"");
+    const std::string cardA = html.substr(a, html.find("data-kind=\"b\"") - a);
+    EXPECT_EQ(cardA.find("value=\"medium\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"/snapshot/a/small\" srcset=\"/snapshot/a/small@1x 1x, "
+                        "/snapshot/a/small 2x, /snapshot/a/small@3x 3x\" width=\"170\" "
+                        "height=\"170\""),
+              std::string::npos);
+    EXPECT_NE(html.find("width=\"364\" height=\"382\" alt=\"Prévia de Música (grande)\""),
+              std::string::npos);
+    EXPECT_NE(html.find("aria-label=\"Adicionar Música\">Adicionar</button>"), std::string::npos);
+    // A kind offered in no size cannot be added, and is not shown.
+    EXPECT_EQ(html.find("Vazio"), std::string::npos);
+    // The findings sit in their kind's card, behind the authors' switch.
     const auto finding = html.find("<li>sem linha do tempo</li>");
-    ASSERT_NE(b, std::string::npos);
-    EXPECT_LT(a, b);
-    EXPECT_GT(finding, b);
-    EXPECT_EQ(html.find("class=\"findings\""), html.rfind("class=\"findings\""));
-    EXPECT_NE(html.find("<img src=\"/snapshot/a/small\""), std::string::npos);
-    EXPECT_NE(html.find("Não oferecido em nenhum tamanho."), std::string::npos);
+    EXPECT_GT(finding, html.find("data-kind=\"b\""));
+    EXPECT_NE(html.find("id=\"authors\" role=\"switch\">Para autores"), std::string::npos);
+    EXPECT_EQ(galleryHTML(galleryConfigurations, {}).find("id=\"authors\""), std::string::npos);
+}
+
+TEST(PageHtml, TheGallerySearchMatchesNameAndDescriptionWithoutCaseOrAccents) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"", {"a", "b"}},      {"musica", {"a"}},      {"DOWNLOAD", {"b"}}, {"progresso", {"b"}},
+        {"toca agora", {"a"}}, {"toca progresso", {}}, {"nada", {}},
+    };
+    for (const auto& [query, kinds] : cases) {
+        const std::string html = galleryHTML(galleryConfigurations, {}, "dark", query);
+        EXPECT_EQ(shownKinds(html), kinds) << query;
+        EXPECT_EQ(html.find("Nenhum widget encontrado.") != std::string::npos, kinds.empty())
+            << query;
+    }
+    EXPECT_NE(galleryHTML(galleryConfigurations, {}, "dark", "\"x").find("value=\"&quot;x\""),
+              std::string::npos);
+}
+
+TEST(PageHtml, WidgetsAreNamedByTheirKindsNameAndSizeAndToldApart) {
+    LinkMap links{.width = 170, .height = 170, .widgetURL = "tavrinel://widget/c", .links = {}};
+    std::vector<ShownWidget> widgets{{"1", "k.clima", "medium", 0, links, "Clima"},
+                                     {"2", "k.clima", "small", 0, links, "Clima"},
+                                     {"3", "k.clima", "medium", 0, links, "Clima"},
+                                     {"4", "k.sem.nome", "large", 0, std::nullopt, ""}};
+    const std::string html = widgetsHTML(widgets);
+    for (const char* label :
+         {"Clima (médio, 1º)", "Clima (pequeno)", "Clima (médio, 2º)", "k.sem.nome (grande)"}) {
+        EXPECT_NE(html.find("aria-label=\"Remover " + std::string(label) + "\""), std::string::npos)
+            << label;
+    }
+    EXPECT_NE(html.find("aria-label=\"Abrir Clima (pequeno)\""), std::string::npos);
+    EXPECT_EQ(html.find("tavrinel.slot"), std::string::npos);
+    // A widget not drawn yet holds its place at its size.
+    EXPECT_NE(html.find("pending\" style=\"width:364px;height:382px\""), std::string::npos);
 }
 
 TEST(PageHtml, FindingsAreReadPerSlotFromTheChecksAnswer) {
     Findings expected{
         {"tavrinel.slot.1",
-         {"error: running falta (widgets/clima.json /running)", "warning: cor (widgets/c.json)"}},
+         {"erro: running falta (widgets/clima.json /running)", "aviso: cor (widgets/c.json)"}},
         {"tavrinel.slot.2", {}}};
     EXPECT_EQ(findingsFromValidation(R"({"format": 1, "findings": [{"message": "global"}],
         "slots": [{"slot": 1, "kind": "tavrinel.slot.1", "findings": [

@@ -381,8 +381,8 @@ class Scales(DesktopTest):
 class RecordingSession(Session):
     """A session whose handler of tavrinel: links writes down every link it is given."""
 
-    def __init__(self, test):
-        super().__init__(test)
+    def __init__(self, test, service_dirs=()):
+        super().__init__(test, service_dirs)
         applications = self.home / "data" / "applications"
         applications.mkdir(parents=True)
         self.received = self.home / "received"

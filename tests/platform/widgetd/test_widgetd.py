@@ -29,8 +29,8 @@ FAKE = str(HERE / "fake_extension.py")
 GROUP = "7KQ2T4VRNL.app.tavrinel"
 WAIT_SECONDS = 20
 REQUEST_TIMEOUT = 1.0
-FAST = ["--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3", "--coalesce", "0.2",
-        "--min-reload", "0.5"]
+FAST = ["--verbose", "--request-timeout", str(REQUEST_TIMEOUT), "--idle-exit", "0.3",
+        "--coalesce", "0.2", "--min-reload", "0.5"]
 
 INDEX = {"plugins": [
     {"id": "notas", "slot": 1, "name": "Notas", "icon": "N", "accent": "#2747c8"},
@@ -144,6 +144,14 @@ class Session:
     def links(self, widget_id):
         return json.loads((self.cache / "tavrinel" / "widgets" / f"{widget_id}.links.json")
                           .read_text())
+
+    def republish(self):
+        """Changes what every plugin shows, as a host application does before it reloads: a
+        reload of unchanged content leaves the pictures as they are."""
+        self.generation = getattr(self, "generation", 0) + 1
+        for plugin, content in CONTENT.items():
+            changed = dict(content, title=f"{content['title']} {self.generation}")
+            (self.container / "widgets" / f"{plugin}.json").write_text(json.dumps(changed))
 
     def inode(self, widget_id):
         path = self.picture(widget_id)
@@ -560,6 +568,7 @@ class Reloads(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 before = self.inodes()
                 rounds = len(self.session.rounds())
+                self.session.republish()
                 self.session.run("reload", *arguments)
                 if redrawn:
                     self.session.wait_for_rounds(rounds + 1)
@@ -568,8 +577,34 @@ class Reloads(unittest.TestCase):
                 self.assertEqual(sorted(w for w in self.everyone if after[w] != before[w]),
                                  sorted(redrawn))
 
+    def test_an_unchanged_reload_leaves_every_picture_as_it_was(self):
+        before = self.inodes()
+        rounds = len(self.session.rounds())
+        self.session.run("reload")
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        # Drawn to compare, but neither written nor announced.
+        self.assertIn("3 desenho(s), 0 imagem(ns) nova(s)", self.session.rounds()[rounds])
+        self.assertEqual(self.inodes(), before)
+
+    def test_widgets_showing_one_card_share_one_drawing(self):
+        twins = [self.weather] + [self.session.place("tavrinel.slot.2", "medium")
+                                  for _ in range(2)]
+        wait_until(lambda: all(self.session.inode(w) for w in twins), "pictures")
+        self.session.settle()
+        rounds = len(self.session.rounds())
+        self.session.republish()
+        self.session.run("reload", "tavrinel.slot.2")
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        self.assertIn("1 linha(s) do tempo, 1 desenho(s), 3 imagem(ns) nova(s)",
+                      self.session.rounds()[rounds])
+        self.assertEqual(len({self.session.inode(w) for w in twins}), 1)
+        self.assertEqual(len({json.dumps(self.session.links(w)) for w in twins}), 1)
+
     def test_a_burst_of_reloads_is_one_round(self):
         rounds = len(self.session.rounds())
+        self.session.republish()
         self.session.run("reload", *["tavrinel.slot.1", "tavrinel.slot.2"] * 4)
         self.session.wait_for_rounds(rounds + 1)
         self.session.settle()
@@ -709,6 +744,7 @@ class Scales(unittest.TestCase):
     def redrawn_scales(self, files):
         """Reloads every widget and tells which of `files` (scale: inode) were drawn anew."""
         rounds = len(self.session.rounds())
+        self.session.republish()
         self.session.run("reload")
         self.session.wait_for_rounds(rounds + 1)
         self.session.settle()
@@ -782,6 +818,7 @@ case "$(cat '{self.mode}')" in
     hang) exec sleep 600 ;;
     crash) exit 3 ;;
     garble) echo nonsense; exec sleep 600 ;;
+    huge) echo '{{"ok": true, "links": {{}}, "bytes": 4611686018427387904}}'; exec sleep 600 ;;
 esac
 exec '{EXTENSION}' "$@"
 """)
@@ -794,7 +831,8 @@ exec '{EXTENSION}' "$@"
     def test_a_failing_extension_is_replaced_and_the_last_picture_kept(self):
         for mode, logged in [("hang", "não respondeu dentro de"),
                              ("crash", "terminou com o código 3"),
-                             ("garble", "resposta ilegível")]:
+                             ("garble", "resposta ilegível"),
+                             ("huge", "a resposta anunciou 4611686018427387904 bytes")]:
             with self.subTest(mode=mode):
                 good = self.session.inode(self.widget)
                 # The extension ends when idle; the next round starts the stub afresh.
@@ -810,6 +848,7 @@ exec '{EXTENSION}' "$@"
                 self.session.assert_running()
 
                 self.mode.write_text("normal")
+                self.session.republish()
                 self.session.run("reload", "tavrinel.slot.1")
                 wait_until(lambda: self.session.inode(self.widget) != good, "a new picture")
                 self.session.settle()
@@ -1173,6 +1212,7 @@ class ControlLibrary(unittest.TestCase):
 
         before = {w: self.session.inode(w) for w in widgets}
         # A call that waits for its answer after the reload: the reload has left by then.
+        self.session.republish()
         self.client("tavrinel.slot.2", "current")
         wait_until(lambda: self.session.inode(widgets[1]) != before[widgets[1]],
                    "slot 2 redrawn")
@@ -1181,6 +1221,7 @@ class ControlLibrary(unittest.TestCase):
                          [True, False, True])
 
         before = {w: self.session.inode(w) for w in widgets}
+        self.session.republish()
         self.client("refresh", "current")
         wait_until(lambda: all(self.session.inode(w) != before[w] for w in widgets),
                    "every widget redrawn")
@@ -1218,13 +1259,18 @@ class ServeMode(unittest.TestCase):
                                ({"command": "render", "kind": "tavrinel.slot.1",
                                  "family": "small", "scale": 2.5}, "scale"),
                                ({"command": "timeline", "kind": "tavrinel.slot.1",
-                                 "entry": {}}, "entry")]:
+                                 "entry": {}}, "entry"),
+                               ({"command": "timeline", "kind": "tavrinel.slot.1",
+                                 "unless": "0"}, "unless"),
+                               ({"command": "render", "kind": "tavrinel.slot.1",
+                                 "family": "small", "unless": 7}, "unless")]:
             with self.subTest(request=request):
                 header, payload = ask(request)
                 self.assertFalse(header["ok"])
                 self.assertIn(error, header["error"])
                 self.assertEqual(payload, b"")
         entry = result["entries"][0]
+        fingerprints = {}
         for appearance in ("light", "dark"):
             header, picture = ask({"command": "render", "kind": "tavrinel.slot.1",
                                    "family": "medium", "appearance": appearance, "scale": 1,
@@ -1236,6 +1282,22 @@ class ServeMode(unittest.TestCase):
             self.assertEqual(header["links"]["widgetURL"], "tavrinel://widget/notas")
             self.assertEqual([link["url"] for link in header["links"]["links"]],
                              ["tavrinel://widget/notas/nova", "tavrinel://widget/notas/abrir"])
+            fingerprints[appearance] = header["fingerprint"]
+        self.assertNotEqual(fingerprints["light"], fingerprints["dark"])
+        # The picture the host already has: neither encoded nor sent again, whatever it is
+        # called; any other fingerprint gets the whole picture.
+        for unless, unchanged in [(fingerprints["dark"], True), (fingerprints["light"], False),
+                                  ("", False)]:
+            with self.subTest(unless=unless):
+                header, picture = ask({"command": "render", "kind": "tavrinel.slot.1",
+                                       "family": "medium", "appearance": "dark", "scale": 1,
+                                       "entry": entry, "unless": unless})
+                self.assertTrue(header["ok"], header)
+                self.assertEqual(header["fingerprint"], fingerprints["dark"])
+                self.assertEqual(header.get("unchanged", False), unchanged)
+                self.assertEqual(len(picture), header["bytes"])
+                self.assertEqual(picture == b"", unchanged)
+                self.assertEqual(len(header["links"]["links"]), 2)
         extension.stdin.close()
         self.assertEqual(extension.wait(WAIT_SECONDS), 0)
 

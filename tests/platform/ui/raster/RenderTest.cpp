@@ -1,3 +1,5 @@
+#include "platform/ui/raster/PixelFingerprint.h"
+#include "platform/ui/raster/PngEncoder.h"
 #include "platform/ui/raster/Render.h"
 #include "tests/platform/ui/raster/RasterTestSupport.h"
 
@@ -5,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -277,6 +280,72 @@ TEST(Render, PngHoldsTheSamePixelsUnpremultiplied) {
     EXPECT_NEAR(decoded->bytes[8], 255, 1);
     EXPECT_NEAR(decoded->bytes[9], 128, 2);
     EXPECT_EQ(decoded->bytes[11], 128);
+}
+
+// Every valid premultiplied pixel: one row per alpha, one column per component value up to it,
+// rows padded past their width.
+imaging::Bitmap everyPremultipliedPixel() {
+    imaging::Bitmap bitmap;
+    bitmap.width = 256;
+    bitmap.height = 256;
+    bitmap.stride = 256 * 4 + 16;
+    bitmap.pixels.assign(static_cast<std::size_t>(bitmap.stride) * 256, 0xAB);
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            const std::uint32_t c = std::min(x, alpha);
+            const std::uint32_t other = alpha - c;
+            const std::uint32_t pixel = alpha << 24 | c << 16 | other << 8 | c / 2;
+            std::memcpy(bitmap.pixels.data() + alpha * bitmap.stride + 4 * x, &pixel, 4);
+        }
+    }
+    return bitmap;
+}
+
+TEST(Render, PngUnpremultipliesEveryPixelRoundedToNearest) {
+    const imaging::Bitmap bitmap = everyPremultipliedPixel();
+    auto png = encodePNG(bitmap);
+    auto decoded = testing::decodePNG(png.data(), png.size());
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, 256);
+    ASSERT_EQ(decoded->height, 256);
+    auto straight = [](std::uint32_t component, std::uint32_t alpha) {
+        return alpha == 0 || alpha == 255 ? component : (component * 255 + alpha / 2) / alpha;
+    };
+    int wrong = 0;
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            const std::uint32_t c = std::min(x, alpha);
+            const auto* rgba = decoded->bytes.data() + 4 * (alpha * 256 + x);
+            const std::uint32_t expected[4] = {straight(c, alpha), straight(alpha - c, alpha),
+                                               straight(c / 2, alpha), alpha};
+            for (int channel = 0; channel < 4; ++channel) {
+                if (rgba[channel] != expected[channel] && ++wrong <= 5) {
+                    ADD_FAILURE() << "alpha " << alpha << ", x " << x << ", channel " << channel
+                                  << ": " << int(rgba[channel]) << " != " << expected[channel];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Render, FingerprintsFollowTheVisiblePixelsAndTheSize) {
+    const imaging::Bitmap bitmap = everyPremultipliedPixel();
+    const auto fingerprint = pixelFingerprint(bitmap);
+
+    imaging::Bitmap padded = bitmap;  // the padding after each row is not part of the picture
+    std::fill(padded.pixels.begin() + 256 * 4, padded.pixels.begin() + bitmap.stride, 0);
+    EXPECT_EQ(pixelFingerprint(padded), fingerprint);
+
+    imaging::Bitmap changed = bitmap;  // one component of one pixel, one step
+    changed.pixels[100 * changed.stride + 4 * 17 + 1] ^= 1;
+    EXPECT_NE(pixelFingerprint(changed), fingerprint);
+
+    imaging::Bitmap reshaped = bitmap;  // the same bytes read as another size
+    reshaped.width = 128;
+    reshaped.height = 512;
+    reshaped.stride = bitmap.stride / 2;
+    EXPECT_NE(pixelFingerprint(reshaped), fingerprint);
 }
 
 TEST(Render, SvgComesFromTheSameDrawing) {

@@ -284,49 +284,178 @@ test('a burst of requests and streams dropped mid-way leave the server answering
   assert.equal(daemon.exitCode, null);
 });
 
-test('the gallery shows each kind in its families; adding and removing change the desktop live', async () => {
-  const page = await openPage();
-  await page.getByRole('link', {name: 'Galeria'}).click();
-  // The extension is asked for its gallery and its check on the first visit; the page shows
-  // them once they have come.
+// Where the page's screenshots are kept for people to look at.
+const shots = path.join(process.cwd(), 'screenshots');
+fs.mkdirSync(shots, {recursive: true});
+
+const SIZES = {small: [170, 170], medium: [364, 170], large: [364, 382]};
+
+// The gallery once the extension has said what it offers and its check has come.
+async function openGallery(options = {}) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${address.port}/gallery?token=${address.token}`);
   await waitFor(async () => {
-    if (await page.locator('section.slot .findings').count()) return true;
+    if (await page.locator('li.card .findings').count()) return true;
     await page.reload();
     return false;
   }, 'the gallery and its findings');
-  const findings = page.locator('section.slot[data-kind="tavrinel.slot.2"] .findings li');
-  assert.match(await findings.first().textContent(), /^error: "sim" não é true nem false.*\(widgets\/quebrado.json \/running\)$/);
-  const slot = page.locator('section.slot[data-kind="tavrinel.slot.4"]');
-  assert.match(await slot.locator('h2').textContent(), /Música/);
-  const snapshots = slot.locator('.snapshots img');
-  assert.equal(await snapshots.count(), 3);
-  await waitFor(() => snapshots.evaluateAll((images) => images.every((img) => img.complete && img.naturalWidth > 0)),
-    'the snapshots');
+  return page;
+}
+
+// The shown previews: family, rendered box in CSS pixels and the picture's own size.
+function shownPreviews(page) {
+  return page.locator('li.card:not([hidden]) img.preview').evaluateAll((images) => images
+    .filter((img) => img.getBoundingClientRect().width > 0)
+    .map((img) => {
+      const box = img.getBoundingClientRect();
+      return {kind: img.closest('li').dataset.kind, family: img.dataset.family,
+              box: [box.width, box.height], natural: [img.naturalWidth, img.naturalHeight],
+              source: img.currentSrc};
+    }));
+}
+
+async function loaded(page) {
+  await waitFor(() => page.locator('li.card:not([hidden]) img.preview').evaluateAll((images) =>
+    images.filter((img) => img.getBoundingClientRect().width > 0)
+      .every((img) => img.complete && img.naturalWidth > 0)), 'the previews');
+}
+
+test('the gallery is a grid of kinds by name, each preview at the widget\'s size, without script', async () => {
+  for (const deviceScaleFactor of [1, 2]) {
+    const page = await openGallery({javaScriptEnabled: false, deviceScaleFactor});
+    const cards = page.locator('li.card');
+    // The kinds a plugin holds (the other slots are offered in no size).
+    const kinds = await cards.evaluateAll((all) => all.map((card) => card.dataset.kind));
+    assert.deepEqual(kinds, ['tavrinel.slot.1', 'tavrinel.slot.2', 'tavrinel.slot.4']);
+    const musica = page.locator('li.card[data-kind="tavrinel.slot.4"]');
+    assert.equal(await musica.locator('h2').textContent(), 'M Música');
+    assert.equal(await page.locator('.findings').first().isVisible(), false);
+    // Every card offering a size shows one preview, the first size's, at that size in CSS
+    // pixels, drawn for the screen's scale.
+    await loaded(page);
+    const previews = await shownPreviews(page);
+    assert.equal(previews.length, kinds.length);
+    for (const preview of previews) {
+      assert.deepEqual(preview.box, SIZES[preview.family], JSON.stringify(preview));
+      // The picture drawn for the screen's scale (its natural size is counted in CSS pixels).
+      assert.deepEqual(preview.natural, SIZES[preview.family]);
+      assert.ok(preview.source.endsWith(deviceScaleFactor === 1 ? `/${preview.family}@1x` : `/${preview.family}`),
+        preview.source);
+    }
+    // The size picker works without script too.
+    await musica.locator('.segment', {hasText: 'Grande'}).click();
+    assert.equal(await musica.getByRole('radio', {name: 'Grande'}).isChecked(), true);
+    const large = (await shownPreviews(page)).find((preview) => preview.kind === 'tavrinel.slot.4');
+    assert.equal(large.family, 'large');
+    assert.deepEqual(large.box, SIZES.large);
+    // So does the search, through the server.
+    await page.getByRole('searchbox', {name: 'Buscar widgets'}).fill('música');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/q=m%C3%BAsica/);
+    assert.deepEqual(await page.locator('li.card').evaluateAll((all) => all.map((card) => card.dataset.kind)),
+      ['tavrinel.slot.4']);
+    await page.context().close();
+  }
   assert.equal((await request('/snapshot/tavrinel.slot.9/small', {headers: {Cookie: cookie()}})).status, 404);
+  assert.equal((await request('/snapshot/tavrinel.slot.4/small@9x', {headers: {Cookie: cookie()}})).status, 404);
+});
 
-  // A snapshot is kept for the visit, and drawn anew for the next one, after the plugin published.
-  const snapshot = async () => (await request('/snapshot/tavrinel.slot.4/large', {headers: {Cookie: cookie()}})).text;
-  const shown = await snapshot();
-  fs.writeFileSync(path.join(container, 'musica.json'), JSON.stringify({...musica, title: 'Wave'}));
-  assert.equal(await snapshot(), shown);
-  assert.equal((await request('/gallery', {headers: {Cookie: cookie()}})).status, 200);
-  assert.notEqual(await snapshot(), shown);
-  await page.screenshot({path: path.join(os.tmpdir(), 'widgetd-gallery.png'), fullPage: true});
+test('the gallery narrows as one types, and shows the findings to authors on request', async () => {
+  const page = await openGallery();
+  const search = page.getByRole('searchbox', {name: 'Buscar widgets'});
+  const shown = () => page.locator('li.card:not([hidden])').evaluateAll((all) => all.map((card) => card.dataset.kind));
+  for (const [query, expected] of [['MUSICA', ['tavrinel.slot.4']], ['zzz', []]]) {
+    await search.fill(query);
+    assert.deepEqual(await shown(), expected, query);
+  }
+  assert.equal(await page.locator('#gallery-count').textContent(), 'Nenhum widget encontrado.');
+  await search.fill('');
+  assert.equal((await shown()).length, 3);
 
-  await slot.getByRole('button', {name: 'Adicionar grande'}).click();
-  await page.waitForURL(`http://127.0.0.1:${address.port}/`);
+  const findings = page.locator('li.card[data-kind="tavrinel.slot.2"] .findings');
+  assert.equal(await findings.isVisible(), false);
+  await page.getByRole('switch', {name: 'Para autores'}).check();
+  assert.equal(await findings.isVisible(), true);
+  assert.match(await findings.locator('li').first().textContent(),
+    /^erro: "sim" não é true nem false.*\(widgets\/quebrado.json \/running\)$/);
+  await page.context().close();
+});
+
+test('a widget is added from the gallery and removed from the desktop by keyboard alone', async () => {
+  const page = await openGallery();
+  await page.getByRole('searchbox', {name: 'Buscar widgets'}).focus();
+  // Tab until the named control has the focus; nothing but keys.
+  async function tabTo(name, role, key = 'Tab') {
+    for (let i = 0; i < 80; i += 1) {
+      const focused = await page.evaluate(() => {
+        const element = document.activeElement;
+        return [element.getAttribute('aria-label') || element.labels?.[0]?.textContent || element.textContent,
+                element.closest('li.card')?.dataset.kind ?? ''];
+      });
+      if (focused[0].trim() === name && (!role || focused[1] === role)) return;
+      await page.keyboard.press(key);
+    }
+    throw new Error(`no ${name} reached by ${key}`);
+  }
+  await tabTo('Pequeno', 'tavrinel.slot.4');
+  await page.keyboard.press('ArrowRight');  // Médio
+  await page.keyboard.press('ArrowRight');  // Grande
+  const musica = page.locator('li.card[data-kind="tavrinel.slot.4"]');
+  assert.equal(await musica.getByRole('radio', {name: 'Grande'}).isChecked(), true);
+  await tabTo('Adicionar M Música');
+  await page.keyboard.press('Enter');
+  await page.getByText('M Música (grande) foi adicionado à mesa.').waitFor();
   const placed = JSON.parse(widgetd('list'));
-  assert.equal(placed.length, 3);
-  const added = placed[2];
+  const added = placed.at(-1);
   assert.deepEqual([added.kind, added.family], ['tavrinel.slot.4', 'large']);
+
+  await tabTo('Mesa', '', 'Shift+Tab');
+  await page.keyboard.press('Enter');
+  await page.waitForURL(`http://127.0.0.1:${address.port}/`);
   const section = page.locator(`section[data-id="${added.id}"]`);
   await section.locator('img').waitFor();
-
+  // Named by the kind's display name (its icon, then its name) and size.
+  assert.equal(await section.getAttribute('aria-label'), 'M Música (grande)');
   await page.evaluate(() => { window.samePage = true; });
-  await section.getByRole('button', {name: /^Remover/}).click();
+  await tabTo('Remover M Música (grande)');
+  await page.keyboard.press('Enter');
   await section.waitFor({state: 'detached'});
   assert.deepEqual(JSON.parse(widgetd('list')).map((widget) => widget.id), [ids.musica, ids.notas]);
   assert.equal(await page.evaluate(() => window.samePage), true);
+  await page.context().close();
+});
+
+test('two widgets of one kind and size are told apart by their labels', async () => {
+  const second = widgetd('place', 'tavrinel.slot.1', 'small');
+  try {
+    const page = await openPage();
+    const labels = await page.locator('section.widget').evaluateAll((all) => all.map((s) => s.getAttribute('aria-label')));
+    assert.deepEqual(labels, ['M Música (médio)', 'N Notas (pequeno, 1º)', 'N Notas (pequeno, 2º)']);
+    await page.getByRole('button', {name: 'Remover N Notas (pequeno, 2º)'}).waitFor();
+    await page.context().close();
+  } finally {
+    widgetd('remove', second);
+  }
+});
+
+test('the gallery has light and dark styles of its own that follow the switch', async () => {
+  const page = await openGallery();
+  await page.setViewportSize({width: 1320, height: 900});
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const seen = {};
+  for (const [name, file] of [['Escura', 'dark'], ['Clara', 'light']]) {
+    await page.getByRole('button', {name}).click();
+    await waitFor(async () => (await page.getByRole('button', {name}).getAttribute('aria-pressed')) === 'true', name);
+    await loaded(page);
+    seen[file] = await background();
+    await page.screenshot({path: path.join(shots, `gallery-${file}.png`), fullPage: true});
+  }
+  const brightness = (rgb) => rgb.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b) / 3;
+  assert.ok(brightness(seen.dark) < 40, seen.dark);
+  assert.ok(brightness(seen.light) > 220, seen.light);
+  await page.goto(`http://127.0.0.1:${address.port}/`);
+  await page.screenshot({path: path.join(shots, 'desktop-light.png'), fullPage: true});
   await page.context().close();
 });
 
