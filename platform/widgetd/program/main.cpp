@@ -250,7 +250,10 @@ int main(int argc, char** argv) {
     }
     if (command == "gallery") {
         if (!rest.empty()) {
-            std::cerr << widgetd::usageText();
+            std::cerr << "widgetd: "
+                      << widgetd::unknownOption(rest).value_or("argumento inválido: " + rest[0])
+                      << "\n"
+                      << widgetd::usageText();
             return 2;
         }
         return widgetd::gallery::runGallery();

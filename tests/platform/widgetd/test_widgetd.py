@@ -197,7 +197,7 @@ class Placements(unittest.TestCase):
         session.start()
         for arguments, message in [
                 (["place", "tavrinel.slot.9", "small"],
-                 "não oferece o widget tavrinel.slot.9 (oferece: tavrinel.slot.1, tavrinel.slot.2)"),
+                 "não oferece o widget \"tavrinel.slot.9\" (oferece: tavrinel.slot.1, tavrinel.slot.2)"),
                 (["place", "tavrinel.slot.2", "small"], "não é oferecido no tamanho small"),
                 (["place", "tavrinel.slot.1", "huge"], "tamanho desconhecido"),
                 (["remove", "ABC"], "não há widget"),
