@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
                       << sandbox::describe(outcome) << "\n";
         }
     }
-    const std::array<widgetkit::BundleCommand, 1> commands{
-        widgetkit::BundleCommand{"validate", tavrinel::validation::validateCommand}};
+    const std::array<widgetkit::BundleCommand, 1> commands{widgetkit::BundleCommand{
+        "validate", tavrinel::validation::validateCommand, "validate [--json]"}};
     return widgetkit::main<tavrinel::TavrinelWidgetBundle>(argc, argv, &tavrinel::intentRegistry(),
                                                            commands);
 }

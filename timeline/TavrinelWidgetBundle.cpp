@@ -17,7 +17,9 @@ std::vector<widgetkit::WidgetConfiguration> TavrinelWidgetBundle::body() const {
 }
 
 widgetkit::BundleNames TavrinelWidgetBundle::names() {
-    return {.program = "TavrinelWidgets", .exampleKind = widgetKind(Slot1::number())};
+    return {.program = "TavrinelWidgets",
+            .exampleKind = widgetKind(Slot1::number()),
+            .version = TAVRINEL_VERSION};
 }
 
 }  // namespace tavrinel

@@ -7,6 +7,7 @@
 #include "validation/Checks.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 
 namespace tavrinel::validation {
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::int64_t firstSlot = 1;
 constexpr std::int64_t lastSlot = 8;
+constexpr char emptySlotMessage[] =
+    "nenhum plugin neste slot: o widget diz que o plugin foi removido";
 
 Finding unreadable(const std::string& file, const ReadFault& why, const std::string& outcome) {
     return {Severity::error, file, why.pointer, why.message + ": " + outcome, why.line, why.column};
@@ -39,6 +42,28 @@ std::optional<foundation::Data> readFile(const WidgetsFolder& widgets, const std
                            outcome});
     }
     return bytes;
+}
+
+// What every slot shows while no index can be read: no plugin, as for a slot no entry claims.
+void markSlotsEmpty(Report& report) {
+    for (auto& slot : report.slots) {
+        slot.findings.push_back({Severity::info, widgetsPath("index.json"), "", emptySlotMessage});
+    }
+}
+
+// Nothing published yet is the state of every fresh installation, not a broken file: said once,
+// with what the host application has to write and where.
+Finding nothingPublished(const std::filesystem::path& root) {
+    return {Severity::error, widgetsPath("index.json"), "",
+            "nenhum plugin publicou nada ainda: o aplicativo hospedeiro deve escrever " +
+                (root / "widgets" / "index.json").string() +
+                " (cada plugin com o seu slot) e, ao lado, um arquivo de conteúdo por plugin "
+                "(widgets/<plugin>.json)"};
+}
+
+bool isPresent(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 void checkPlacedPlugin(const PluginInfo& info, const std::string& at, const WidgetsFolder& widgets,
@@ -95,9 +120,7 @@ void checkIndex(const Index& index, const WidgetsFolder& widgets, Report& report
     Widgets drawn;
     for (auto& slot : report.slots) {
         if (!slot.plugin) {
-            slot.findings.push_back({Severity::info, file, "",
-                                     "nenhum plugin neste slot: o widget diz que o plugin foi "
-                                     "removido"});
+            slot.findings.push_back({Severity::info, file, "", emptySlotMessage});
             continue;
         }
         const std::size_t entry = *placed[static_cast<std::size_t>(slot.slot - firstSlot)];
@@ -118,23 +141,33 @@ Report validate() {
     if (!root) {
         report.findings.push_back(
             {Severity::error, "", "", "não há pasta do grupo de aplicativos: " + noPlugins});
+        markSlotsEmpty(report);
+        return report;
+    }
+    if (!isPresent(*root / "widgets" / "index.json")) {
+        report.findings.push_back(nothingPublished(*root));
+        markSlotsEmpty(report);
         return report;
     }
     auto widgets = WidgetsFolder::open(*root);
     if (!widgets) {
-        report.findings.push_back({Severity::error, "widgets", "",
-                                   "a pasta widgets/ não existe no grupo de aplicativos (" +
-                                       root->string() + "): " + noPlugins});
+        report.findings.push_back(
+            {Severity::error, "widgets", "",
+             "a pasta widgets/ não pôde ser aberta no grupo de aplicativos (" + root->string() +
+                 "): " + noPlugins});
+        markSlotsEmpty(report);
         return report;
     }
     auto bytes = readFile(*widgets, "index.json", Severity::error, noPlugins, report.findings);
     if (!bytes) {
+        markSlotsEmpty(report);
         return report;
     }
     ReadFault why;
     auto index = readIndex(bytes->view(), why);
     if (!index) {
         report.findings.push_back(unreadable(widgetsPath("index.json"), why, noPlugins));
+        markSlotsEmpty(report);
         return report;
     }
     checkIndex(*index, *widgets, report);

@@ -14,7 +14,7 @@ int validateCommand(std::span<const std::string> arguments, std::ostream& out) {
         if (argument == "--json") {
             asJSON = true;
         } else {
-            throw foundation::CommandError::usage("opção inválida: " + argument +
+            throw foundation::CommandError::usage("opção desconhecida: " + argument +
                                                   " (uso: validate [--json])");
         }
     }

@@ -43,6 +43,15 @@ std::string usage(const IntentDeclaration& intent) {
     throw foundation::CommandError::usage(message + "; uso: " + std::string(usageText));
 }
 
+bool declares(const IntentDeclaration& intent, std::string_view name) {
+    for (const ParameterDeclaration& parameter : intent.parameters) {
+        if (parameter.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string knownIntents(const IntentRegistry& registry) {
     std::string names;
     for (const IntentDeclaration& intent : registry.declarations()) {
@@ -71,6 +80,12 @@ void performCommand(const IntentRegistry& registry, std::span<const std::string>
         std::string_view word = words[index];
         if (word.size() <= 2 || !word.starts_with("--")) {
             refuse("argumento inesperado: " + quoted(word), intentUsage);
+        }
+        // An option the intent does not take is said as such, whether or not a value follows.
+        if (!declares(*intent, word.substr(2))) {
+            refuse("opção desconhecida: " + quoted(word) + " (" + intent->identifier +
+                       " não tem esse parâmetro)",
+                   intentUsage);
         }
         if (index + 1 == words.size()) {
             refuse("falta o valor de " + quoted(word), intentUsage);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +29,11 @@ double seconds(const std::string& option, const std::string& text) {
 std::chrono::milliseconds duration(const std::string& option, const std::string& text) {
     return std::chrono::milliseconds(static_cast<long long>(seconds(option, text) * 1000));
 }
+
+// Every option of `serve` that the host reads; each takes a value.
+constexpr std::string_view valueOptions[] = {"--extension",       "--appearance", "--scale",
+                                             "--request-timeout", "--idle-exit",  "--coalesce",
+                                             "--min-reload"};
 
 }  // namespace
 
@@ -60,9 +67,15 @@ HostOptions serveOptions(std::span<const std::string> arguments,
     options.pictures = userFolder(g_get_user_cache_dir()) / "widgets";
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& option = arguments[index];
+        if (!option.starts_with("-")) {
+            throw OptionsError{"argumento inválido: " + option};
+        }
+        if (std::find(std::begin(valueOptions), std::end(valueOptions), option) ==
+            std::end(valueOptions)) {
+            throw OptionsError{"opção desconhecida: " + option};
+        }
         if (index + 1 >= arguments.size()) {
-            throw OptionsError{option.starts_with("--") ? "falta o valor de " + option
-                                                        : "argumento inválido: " + option};
+            throw OptionsError{"falta o valor de " + option};
         }
         const std::string& value = arguments[++index];
         if (option == "--extension") {
@@ -85,8 +98,6 @@ HostOptions serveOptions(std::span<const std::string> arguments,
             options.coalesce = duration(option, value);
         } else if (option == "--min-reload") {
             options.minimumReloadInterval = seconds(option, value);
-        } else {
-            throw OptionsError{"opção inválida: " + option};
         }
     }
     if (options.extension.empty()) {

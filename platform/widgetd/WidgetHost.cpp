@@ -4,6 +4,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/widgetd/OwnFolder.h"
 #include "platform/widgetd/Quoted.h"
+#include "platform/widgetd/SchemeHandlerAdvice.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +32,24 @@ std::string systemFamily(const std::string& family) {
     return "systemMedium";
 }
 
+// The kinds offered in at least one family, joined for a message.
+std::string offeredKinds(const nlohmann::json& configurations) {
+    std::string kinds;
+    if (configurations.is_array()) {
+        for (const auto& configuration : configurations) {
+            if (!configuration.is_object()) {
+                continue;
+            }
+            const auto& families = configuration.value("supportedFamilies", nlohmann::json());
+            const auto& kind = configuration.value("kind", nlohmann::json());
+            if (kind.is_string() && families.is_array() && !families.empty()) {
+                kinds += (kinds.empty() ? "" : ", ") + kind.get<std::string>();
+            }
+        }
+    }
+    return kinds;
+}
+
 HostError unknownFamily(const std::string& family) {
     return HostError{"InvalidFamily",
                      "tamanho desconhecido: " + quotedPrefix(family) + " (small, medium ou large)"};
@@ -41,6 +60,14 @@ std::optional<HostError> offered(const nlohmann::json& configurations, const std
     // Any other word would read as medium below, and then make the placements file unreadable.
     if (!isFamilyName(family)) {
         return unknownFamily(family);
+    }
+    const std::string kinds = offeredKinds(configurations);
+    // An extension that offers nothing at all has nothing to show yet: its widgets depend on what
+    // an application publishes. Clients tell the person what is missing.
+    if (kinds.empty()) {
+        return HostError{"NothingOffered",
+                         "a extensão ainda não oferece nenhum widget: nada foi publicado para "
+                         "ela mostrar"};
     }
     if (configurations.is_array()) {
         for (const auto& configuration : configurations) {
@@ -56,7 +83,8 @@ std::optional<HostError> offered(const nlohmann::json& configurations, const std
                                                       " não é oferecido no tamanho " + family};
         }
     }
-    return HostError{"UnknownKind", "a extensão não oferece o widget " + quotedPrefix(kind)};
+    return HostError{"UnknownKind", "a extensão não oferece o widget " + quotedPrefix(kind) +
+                                        " (oferece: " + kinds + ")"};
 }
 
 guint milliseconds(std::chrono::milliseconds duration) {
@@ -486,6 +514,13 @@ std::variant<std::string, HostError> WidgetHost::click(const std::string& id, do
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
         std::string message = error ? error->message : "erro desconhecido";
+        // No handler of the scheme at all: say what would give it one.
+        const std::string scheme = url->substr(0, url->find(':'));
+        if (GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str())) {
+            g_object_unref(handler);
+        } else {
+            message += " (" + schemeHandlerAdvice(scheme) + ")";
+        }
         g_clear_error(&error);
         log_.warning("não consegui abrir " + *url + ": " + message);
         return HostError{"LaunchFailed", "não consegui abrir " + *url + ": " + message};

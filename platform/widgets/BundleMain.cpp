@@ -21,12 +21,40 @@ using Json = nlohmann::ordered_json;
 
 const WidgetConfiguration& findKind(const std::vector<WidgetConfiguration>& widgets,
                                     const std::string& kind) {
+    std::string kinds;
     for (const auto& widget : widgets) {
         if (widget.kind == kind) {
             return widget;
         }
+        kinds += (kinds.empty() ? "" : ", ") + widget.kind;
     }
-    throw CommandError::usage("tipo de widget desconhecido: " + foundation::excerpt(kind));
+    throw CommandError::usage("tipo de widget desconhecido: " + foundation::excerpt(kind) +
+                              " (os tipos são: " + (kinds.empty() ? "nenhum" : kinds) + ")");
+}
+
+// The words that start a command: the system's requests, then the program's own.
+std::string commandNames(const BundleProgram& program) {
+    std::string names;
+    for (auto command : bundleRequestCommands) {
+        names += (names.empty() ? "" : ", ") + std::string(command);
+    }
+    if (program.intents) {
+        names += ", perform";
+    }
+    names += ", serve";
+    for (const auto& command : program.commands) {
+        names += ", " + command.name;
+    }
+    return names;
+}
+
+bool isRequestCommand(const std::string& word) {
+    for (auto command : bundleRequestCommands) {
+        if (word == command) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Json entryJSON(const AnyEntry& entry) {
@@ -150,6 +178,30 @@ void writeOutput(const std::string& output, const std::string& bytes, std::ostre
 
 }  // namespace
 
+std::string programUsage(const BundleProgram& program) {
+    const std::string& name = program.names.program;
+    std::string lines = bundleUsage(program.names);
+    if (program.intents) {
+        lines += name + " perform <intent> [--<parâmetro> <valor>]...\n";
+    }
+    lines += name + " serve\n";
+    for (const auto& command : program.commands) {
+        lines += name + " " + (command.synopsis.empty() ? command.name : command.synopsis) + "\n";
+    }
+    lines += name + " --help | --version\n";
+    // "uso: " before the first line, its width before the others.
+    std::string text = "uso: ";
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find('\n', start);
+        if (start > 0) {
+            text += "     ";
+        }
+        text += lines.substr(start, end + 1 - start);
+        start = end + 1;
+    }
+    return text;
+}
+
 BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& request) {
     auto widgets = body();
     if (request.command == "configurations") {
@@ -167,6 +219,14 @@ int bundleMain(const BundleProgram& program, std::span<const std::string> argume
                std::ostream& out, std::ostream& err) {
     const std::string& name = program.names.program;
     const std::string first = arguments.empty() ? std::string() : arguments[0];
+    if (first == "--help" || first == "-h") {
+        out << programUsage(program);
+        return 0;
+    }
+    if (first == "--version") {
+        out << name << " " << program.names.version << "\n";
+        return 0;
+    }
     if (program.intents && first == "perform") {
         // Intents are performed through the registry's own command line.
         return foundation::runCommandLine(name + " perform", err, [&] {
@@ -184,9 +244,18 @@ int bundleMain(const BundleProgram& program, std::span<const std::string> argume
     return foundation::runCommandLine(name, err, [&] {
         if (first == "serve") {
             if (arguments.size() > 1) {
-                throw CommandError::usage("opção inválida: " + foundation::excerpt(arguments[1]));
+                throw CommandError::usage("opção desconhecida: " +
+                                          foundation::excerpt(arguments[1]));
             }
             return serveRequests(program.body, program.names, stdin, stdout);
+        }
+        if (first.empty()) {
+            throw CommandError::usage("falta o comando (" + commandNames(program) + "; veja " +
+                                      name + " --help)");
+        }
+        if (!isRequestCommand(first)) {
+            throw CommandError::usage("comando desconhecido: " + first + " (os comandos são: " +
+                                      commandNames(program) + "; veja " + name + " --help)");
         }
         BundleRequest request = parseBundleRequest(arguments, program.names);
         BundleAnswer answered = answerRequest(program.body, request);

@@ -36,6 +36,8 @@ struct BundleAnswer {
 struct BundleCommand {
     std::string name;
     std::function<int(std::span<const std::string> arguments, std::ostream& out)> run;
+    std::string synopsis;  // the words after the program's name in the usage, for example
+                           // "validate [--json]"
 };
 
 // An extension's command line: its names, its widgets, the intents it performs (none without a
@@ -59,8 +61,14 @@ BundleAnswer answerRequest(const WidgetBundleBody& body, const BundleRequest& re
 // program's own commands named by the first word. Prints compact JSON on `out` and returns 0;
 // a request that cannot be answered prints one line on `err`, "<program>: <message>", and
 // returns the error's exit status: 2 for a bad request, 1 for one that could not be carried out.
+// `--help` (or `-h`) prints the usage on `out` and `--version` the program's name and version,
+// both ending with 0.
 int bundleMain(const BundleProgram& program, std::span<const std::string> arguments,
                std::ostream& out, std::ostream& err);
+
+// The usage of the whole command line: the system's requests, `perform` when the program has
+// intents, `serve`, the program's own commands, `--help` and `--version`; one line each.
+std::string programUsage(const BundleProgram& program);
 
 int bundleMain(const BundleProgram& program, int argc, char** argv);
 

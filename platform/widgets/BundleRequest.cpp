@@ -72,29 +72,31 @@ void parseRenderOption(Options& options, BundleRequest& request, bool& hasFormat
     } else if (option == "-o") {
         request.output = options.value();
     } else {
-        throw CommandError::usage("opção inválida: " + foundation::excerpt(option));
+        throw CommandError::usage("opção desconhecida: " + foundation::excerpt(option));
     }
 }
 
 }  // namespace
 
 std::string bundleUsage(const BundleNames& names) {
-    return "uso: " + names.program +
-           " configurations | timeline <tipo> | snapshot <tipo> [--preview]"
-           " | placeholder <tipo> [--family small|medium|large]"
-           " | render <tipo> --family small|medium|large [--appearance light|dark]"
-           " [--scale 1|2|3] [--preview] [--entry ARQUIVO] --format png|svg|tree -o SAÍDA"
-           " | perform <intent> [--<parâmetro> <valor>]...";
+    const std::string& program = names.program;
+    return program + " configurations\n" + program +
+           " timeline <tipo> [--family small|medium|large]\n" + program +
+           " snapshot <tipo> [--family small|medium|large] [--preview]\n" + program +
+           " placeholder <tipo> [--family small|medium|large]\n" + program +
+           " render <tipo> --family small|medium|large --format png|svg|tree -o SAÍDA\n" +
+           std::string(program.size() + 8, ' ') +
+           "[--appearance light|dark] [--scale 1|2|3] [--preview] [--entry ARQUIVO]\n";
 }
 
 BundleRequest parseBundleRequest(std::span<const std::string> arguments, const BundleNames& names) {
     if (arguments.empty()) {
-        throw CommandError::usage(bundleUsage(names));
+        throw CommandError::usage("falta o comando");
     }
     BundleRequest request{.command = arguments[0]};
     if (request.command == "configurations") {
         if (arguments.size() > 1) {
-            throw CommandError::usage("opção inválida: " + foundation::excerpt(arguments[1]));
+            throw CommandError::usage("opção desconhecida: " + foundation::excerpt(arguments[1]));
         }
         return request;
     }
@@ -126,7 +128,7 @@ BundleRequest parseBundleRequest(std::span<const std::string> arguments, const B
         } else if (isRender) {
             parseRenderOption(options, request, hasFormat);
         } else {
-            throw CommandError::usage("opção inválida: " + foundation::excerpt(option));
+            throw CommandError::usage("opção desconhecida: " + foundation::excerpt(option));
         }
     }
     if (isRender) {

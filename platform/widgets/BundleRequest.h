@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace widgetkit {
 
@@ -28,9 +29,14 @@ struct BundleRequest {
 struct BundleNames {
     std::string program;      // the executable's name, which begins every error line
     std::string exampleKind;  // a widget kind of the extension, shown where a kind is missing
+    std::string version;      // what --version prints after the program's name
 };
 
-// The one-line usage text of the extension's command line.
+// The commands the system asks an extension, in the order the usage lists them.
+inline constexpr std::string_view bundleRequestCommands[] = {"configurations", "timeline",
+                                                             "snapshot", "placeholder", "render"};
+
+// The usage of the system's requests, one line per command, each starting with the program.
 std::string bundleUsage(const BundleNames& names);
 
 // Throws foundation::CommandError (usage) for arguments that are no valid request.

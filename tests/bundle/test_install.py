@@ -32,9 +32,18 @@ NAMING = {
     str(BUNDLE / "Resources/dbus-1/services/app.tavrinel.WidgetHost1.service"): [WIDGETD],
     str(BUNDLE / "Resources/systemd/user/tavrinel-widgetd.service"): [WIDGETD],
 }
-PROGRAMS = [WIDGETD, LAUNCHER,
-            BUNDLE / "PlugIns/TavrinelWidgets.appex/Contents/MacOS/TavrinelWidgets",
-            BUNDLE / "Frameworks/libTavrinelWidgets.so"]
+EXTENSION = BUNDLE / "PlugIns/TavrinelWidgets.appex/Contents/MacOS/TavrinelWidgets"
+PROGRAMS = [WIDGETD, LAUNCHER, EXTENSION, BUNDLE / "Frameworks/libTavrinelWidgets.so"]
+# What the desktop, software centres, man and the shells read beside the programs.
+DESKTOP_FILES = ["share/icons/hicolor/scalable/apps/app.tavrinel.Tavrinel.svg",
+                 "share/metainfo/app.tavrinel.Tavrinel.metainfo.xml",
+                 "share/man/man1/widgetd.1.gz", "share/man/man1/tavrinel-widgets.1.gz",
+                 "share/man/man3/TavrinelWidgets.3.gz", "share/man/man3/tavrinel_free.3.gz",
+                 "share/bash-completion/completions/widgetd",
+                 "share/bash-completion/completions/tavrinel-widgets",
+                 "share/zsh/vendor-completions/_widgetd"]
+# The desktop database that maps tavrinel:// links to the application.
+MIME_CACHE = "share/applications/mimeinfo.cache"
 
 
 def install(prefix, destdir=None):
@@ -57,6 +66,9 @@ class Install(unittest.TestCase):
         for program in PROGRAMS:
             self.assertTrue((root / program).exists(), program)
         self.assertEqual((root / "bin/widgetd").resolve(), (root / WIDGETD).resolve())
+        self.assertEqual((root / "bin/tavrinel-widgets").resolve(), (root / EXTENSION).resolve())
+        for name in DESKTOP_FILES:
+            self.assertTrue((root / name).is_file(), name)
         for name, programs in NAMING.items():
             with self.subTest(file=name):
                 text = (root / name).read_text()
@@ -70,6 +82,8 @@ class Install(unittest.TestCase):
         stage = self.folder / "stage"
         install("/opt/tavrinel", destdir=stage)
         self.assert_installed(stage / "opt/tavrinel", Path("/opt/tavrinel"))
+        # The database belongs to whoever unpacks a staged tree (dpkg's trigger, for a package).
+        self.assertFalse((stage / "opt/tavrinel" / MIME_CACHE).exists())
 
     def test_the_bus_starts_the_installed_programs(self):
         prefix = self.folder / "prefix"
@@ -90,6 +104,11 @@ class Install(unittest.TestCase):
         self.assertRegex(unit, r'ExecStart=".*widgetd" desktop\n')
         host_unit = (prefix / "share/systemd/user/tavrinel-widgetd.service").read_text()
         self.assertRegex(host_unit, r'ExecStart=".*widgetd" serve\n')
+        self.assertIn(f"x-scheme-handler/tavrinel={APP_ID}.desktop",
+                      (prefix / MIME_CACHE).read_text())
+        version = subprocess.run([str(prefix / "bin/tavrinel-widgets"), "--version"],
+                                 capture_output=True, text=True)
+        self.assertTrue(version.stdout.startswith("TavrinelWidgets "), version.stderr)
 
         home = self.folder / "home"
         home.mkdir()

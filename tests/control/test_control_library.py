@@ -63,9 +63,10 @@ class Library(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             folder = Path(folder)
             staged = folder / "prefix"
-            subprocess.run([EXPECT["cmake"], "--install", EXPECT["buildDir"], "--component",
-                            "TavrinelWidgets", "--prefix", str(staged)],
-                           check=True, capture_output=True)
+            for component in ("TavrinelWidgets", "TavrinelWidgetsDevelopment"):
+                subprocess.run([EXPECT["cmake"], "--install", EXPECT["buildDir"], "--component",
+                                component, "--prefix", str(staged)],
+                               check=True, capture_output=True)
             cases = [
                 ("uninstalled, in the bundle", EXPECT["uninstalledPcDir"], FRAMEWORKS,
                  Path(EXPECT["sourceDir"], "control", "include")),

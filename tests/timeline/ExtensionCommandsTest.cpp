@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -173,6 +176,62 @@ TEST_F(ExtensionCommandsTest, BadRequestsExitWithStatusTwoAndOneLine) {
         ASSERT_FALSE(result.standardError.empty());
         EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1);
         EXPECT_TRUE(result.standardError.starts_with("TavrinelWidgets: "));
+    }
+}
+
+// --help lists every command, each of which the command line knows; the errors name what
+// there is instead of what was given.
+TEST_F(ExtensionCommandsTest, HelpVersionAndWhatThereIsInstead) {
+    auto help = run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.standardError, "");
+    std::vector<std::string> commands;
+    std::istringstream lines(help.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word && word != "TavrinelWidgets") {
+        }
+        if (words >> word && !word.starts_with("-")) {
+            commands.push_back(word);
+        }
+    }
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"configurations", "timeline", "snapshot", "placeholder",
+                                        "render", "perform", "serve", "validate"}));
+    for (const auto& command : commands) {
+        auto refused = run({command, "--no-such-option"});
+        EXPECT_EQ(refused.exitStatus, 2) << command;
+        EXPECT_EQ(refused.standardError.find("comando desconhecido"), std::string::npos)
+            << refused.standardError;
+    }
+
+    auto version = run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_TRUE(version.standardOutput.starts_with("TavrinelWidgets 0.")) << version.standardOutput;
+
+    const std::string allKinds =
+        "(os tipos são: tavrinel.slot.1, tavrinel.slot.2, tavrinel.slot.3, tavrinel.slot.4, "
+        "tavrinel.slot.5, tavrinel.slot.6, tavrinel.slot.7, tavrinel.slot.8)";
+    const struct {
+        std::vector<std::string> request;
+        std::string says;
+    } refusals[] = {
+        {{"timeline", "tavrinel.slot.9"},
+         "tipo de widget desconhecido: tavrinel.slot.9 " + allKinds},
+        {{"timeline", "tavrinel.slot.1", "--bogus"}, "opção desconhecida: --bogus"},
+        {{"render", "tavrinel.slot.1", "--bogus"}, "opção desconhecida: --bogus"},
+        {{"configurations", "--bogus"}, "opção desconhecida: --bogus"},
+        {{"serve", "--bogus"}, "opção desconhecida: --bogus"},
+        {{"reload"},
+         "comando desconhecido: reload (os comandos são: configurations, timeline, "
+         "snapshot, placeholder, render, perform, serve, validate;"},
+    };
+    for (const auto& refusal : refusals) {
+        auto result = run(refusal.request);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.standardError.find(refusal.says), std::string::npos)
+            << result.standardError;
     }
 }
 

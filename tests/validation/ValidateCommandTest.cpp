@@ -104,8 +104,6 @@ struct BrokenFolder {
 
 // Each folder differs from the good one by one fault, and gets exactly one finding for it.
 const BrokenFolder brokenFolders[] = {
-    {"index missing", "index.json", "", 0, "error", "",
-     "o arquivo não existe (ou fica fora de widgets/): nenhum widget mostra plugins"},
     {"index not JSON", "index.json", "{\"plugins\":[\n  {\"id\":\"clima\",}]}", 0, "error", "",
      "o arquivo não é JSON válido: nenhum widget mostra plugins"},
     {"slot not whole", "index.json", R"({"plugins":[{"id":"clima","slot":3.5,"name":"Clima"}]})", 0,
@@ -266,16 +264,39 @@ TEST_F(ValidateCommandTest, ASyntaxErrorHasItsLineAndColumn) {
         << text.standardOutput;
 }
 
-TEST_F(ValidateCommandTest, NoContainerIsBrokenAndBadArgumentsAreRefused) {
-    auto [status, report] = validate();  // the group folder exists, its widgets folder does not
-    EXPECT_EQ(status, 1);
-    ASSERT_EQ(report["findings"].size(), 1u);
-    EXPECT_EQ(report["findings"][0]["file"], "widgets");
+// A fresh installation: the group folder exists and nothing was published in it, with or without
+// its widgets folder. One finding says what the host application has to write and where; no slot
+// claims to be fine.
+TEST_F(ValidateCommandTest, NothingPublishedSaysWhatToWriteAndWhere) {
+    const std::string index = (group.root() / "widgets" / "index.json").string();
+    for (bool withFolder : {false, true}) {
+        SCOPED_TRACE(withFolder ? "empty widgets folder" : "no widgets folder");
+        if (withFolder) {
+            fs::create_directories(group.root() / "widgets");
+        }
+        auto [status, report] = validate();
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(report["findings"].size(), 1u) << report.dump(2);
+        const std::string message = report["findings"][0]["message"];
+        EXPECT_TRUE(
+            message.starts_with("nenhum plugin publicou nada ainda: o aplicativo "
+                                "hospedeiro deve escrever " +
+                                index))
+            << message;
+        for (const auto& slot : report["slots"]) {
+            EXPECT_FALSE(slot["findings"].empty()) << slot.dump();
+        }
+        auto text = run({"validate"});
+        EXPECT_EQ(text.exitStatus, 1);
+        EXPECT_EQ(text.standardOutput.find("  ok\n"), std::string::npos) << text.standardOutput;
+    }
+}
 
+TEST_F(ValidateCommandTest, BadArgumentsAreRefused) {
     auto refused = run({"validate", "--xml"});
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_EQ(refused.standardOutput, "");
-    EXPECT_NE(refused.standardError.find("opção inválida: --xml"), std::string::npos);
+    EXPECT_NE(refused.standardError.find("opção desconhecida: --xml"), std::string::npos);
 }
 
 // What we ship and what the demo host publishes show as meant; notes about cut texts, and the

@@ -1,6 +1,8 @@
 #include "platform/widgetd/program/Client.h"
 
 #include "platform/widgetd/HostInterface.h"
+#include "platform/widgetd/program/PublishingAdvice.h"
+#include "platform/widgetd/program/Usage.h"
 
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@ constexpr int callTimeoutMs = 30000;
 
 struct ClientFailure {
     std::string message;
+    std::string remoteName;  // the bus error's name, when the host refused
 };
 
 class HostConnection {
@@ -26,7 +29,7 @@ class HostConnection {
         if (!connection_) {
             std::string message = error->message;
             g_clear_error(&error);
-            throw ClientFailure{"sem barramento de sessão do D-Bus (" + message + ")"};
+            throw ClientFailure{"sem barramento de sessão do D-Bus (" + message + ")", ""};
         }
     }
     ~HostConnection() { g_object_unref(connection_); }
@@ -57,12 +60,13 @@ class HostConnection {
             throw ClientFailure{
                 "o widgetd não está rodando e não pôde ser iniciado pelo "
                 "barramento (" +
-                message + "); inicie-o com: widgetd serve"};
+                    message + "); inicie-o com: widgetd serve",
+                remoteName};
         }
         if (remoteName == "org.freedesktop.DBus.Error.NoReply") {
-            throw ClientFailure{"o widgetd não respondeu a tempo"};
+            throw ClientFailure{"o widgetd não respondeu a tempo", remoteName};
         }
-        throw ClientFailure{message};
+        throw ClientFailure{message, remoteName};
     }
 
     // Ends the host, if one runs, and returns once its name is free: a call made afterwards
@@ -166,6 +170,10 @@ int list(HostConnection& host) {
 
 int runClientCommand(const std::string& command, std::span<const std::string> arguments) {
     const auto count = arguments.size();
+    if (auto unknown = unknownOption(arguments)) {
+        usage(*unknown);
+        return 2;
+    }
     if ((command == "place" && count != 2) || (command == "remove" && count != 1) ||
         (command == "list" && count != 0) || (command == "click" && count != 3) ||
         (command == "quit" && count != 0)) {
@@ -222,6 +230,11 @@ int runClientCommand(const std::string& command, std::span<const std::string> ar
         return 0;
     } catch (const ClientFailure& failure) {
         std::cerr << "widgetd: " << failure.message << "\n";
+        if (failure.remoteName.ends_with(".Error.NothingOffered")) {
+            if (auto advice = publishingAdvice()) {
+                std::cerr << "widgetd: " << *advice << "\n";
+            }
+        }
         return 1;
     }
 }

@@ -4,8 +4,10 @@
 #include "platform/widgetd/gallery/GalleryProgram.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
+#include "platform/widgetd/program/BrowserLaunch.h"
 #include "platform/widgetd/program/Client.h"
 #include "platform/widgetd/program/HostService.h"
+#include "platform/widgetd/program/Usage.h"
 
 #include <glib-unix.h>
 #include <sys/wait.h>
@@ -21,20 +23,6 @@
 
 namespace {
 
-constexpr char usageText[] =
-    "uso: widgetd serve [--extension PROGRAMA] [--appearance light|dark] [--scale 1|2|3]\n"
-    "                   [--request-timeout S] [--idle-exit S] [--coalesce S] [--min-reload S]\n"
-    "                   [--desktop [--desktop-layer desktop|below]] [--http] [--verbose]\n"
-    "     widgetd desktop [--desktop-layer desktop|below]\n"
-    "     widgetd quit\n"
-    "     widgetd open [--browser]\n"
-    "     widgetd gallery\n"
-    "     widgetd place <tipo> <small|medium|large>\n"
-    "     widgetd remove <id>\n"
-    "     widgetd list\n"
-    "     widgetd click <id> <x> <y>\n"
-    "     widgetd reload [tipo...]\n";
-
 std::filesystem::path ownPath(const char* argv0) {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -49,9 +37,14 @@ gboolean quit(gpointer loop) {
 // The page's address with its token, as `serve --http` left it; opened in the user's browser
 // when asked.
 int openPage(std::span<const std::string> arguments) {
-    const bool browser = arguments.size() == 1 && arguments[0] == "--browser";
-    if (!arguments.empty() && !browser) {
-        std::cerr << usageText;
+    constexpr std::string_view options[] = {"--browser"};
+    if (auto unknown = widgetd::unknownOption(arguments, options)) {
+        std::cerr << "widgetd: " << *unknown << "\n" << widgetd::usageText();
+        return 2;
+    }
+    const bool browser = arguments.size() == 1;
+    if (arguments.size() > 1) {
+        std::cerr << widgetd::usageText();
         return 2;
     }
     auto address = widgetd::http::readAddressFile(widgetd::http::addressFilePath());
@@ -60,11 +53,10 @@ int openPage(std::span<const std::string> arguments) {
         return 1;
     }
     std::cout << address->url() << "\n";
+    // A browser that ends in failure this soon never showed the page.
     if (browser) {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(address->url().c_str(), nullptr, &error)) {
-            std::cerr << "widgetd: não consegui abrir o navegador: " << error->message << "\n";
-            g_clear_error(&error);
+        if (auto failure = widgetd::openInBrowser(address->url(), std::chrono::seconds(3))) {
+            std::cerr << "widgetd: não consegui abrir o navegador: " << *failure << "\n";
             return 1;
         }
     }
@@ -106,7 +98,7 @@ int runDesktop(std::span<const std::string> arguments) {
             throw widgetd::OptionsError{"opção desconhecida: " + rest.front()};
         }
     } catch (const widgetd::OptionsError& error) {
-        std::cerr << "widgetd: " << error.message << "\n" << usageText;
+        std::cerr << "widgetd: " << error.message << "\n" << widgetd::usageText();
         return 2;
     }
     widgetd::HostLog log(widgetd::logPath());
@@ -180,7 +172,7 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
         auto hostArguments = widgetd::desktop::takeDesktopOptions(arguments, desktopOptions);
         options = widgetd::serveOptions(hostArguments, executable);
     } catch (const widgetd::OptionsError& error) {
-        std::cerr << "widgetd: " << error.message << "\n" << usageText;
+        std::cerr << "widgetd: " << error.message << "\n" << widgetd::usageText();
         return 2;
     }
     // A dying extension must not take the host with it through a write to its closed input.
@@ -238,9 +230,12 @@ int serve(std::span<const std::string> givenArguments, const std::filesystem::pa
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-        std::cerr << usageText;
-        return arguments.empty() ? 2 : 0;
+    if (auto answered = widgetd::answerGeneralOption(arguments, std::cout)) {
+        return *answered;
+    }
+    if (arguments.empty()) {
+        std::cerr << widgetd::usageText();
+        return 2;
     }
     const std::string command = arguments[0];
     std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
@@ -255,7 +250,10 @@ int main(int argc, char** argv) {
     }
     if (command == "gallery") {
         if (!rest.empty()) {
-            std::cerr << usageText;
+            std::cerr << "widgetd: "
+                      << widgetd::unknownOption(rest).value_or("argumento inválido: " + rest[0])
+                      << "\n"
+                      << widgetd::usageText();
             return 2;
         }
         return widgetd::gallery::runGallery();
@@ -264,6 +262,6 @@ int main(int argc, char** argv) {
         command == "reload" || command == "quit") {
         return widgetd::runClientCommand(command, rest);
     }
-    std::cerr << "widgetd: comando desconhecido: " << command << "\n" << usageText;
+    std::cerr << "widgetd: comando desconhecido: " << command << "\n" << widgetd::usageText();
     return 2;
 }

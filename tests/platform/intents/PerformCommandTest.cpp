@@ -68,9 +68,10 @@ TEST(PerformCommand, UsageErrorsPerformNothingAndSayWhyOnOneLine) {
         {{"SetTimer", "--", "x"}, "argumento inesperado: \"--\""},
         {{"SetTimer", "-l", "x"}, "argumento inesperado: \"-l\""},
         {{"SetTimer", "--label", "x", "--colour", "red"},
-         "SetTimer não tem o parâmetro \"--colour\""},
+         "opção desconhecida: \"--colour\" (SetTimer não tem esse parâmetro)"},
+        {{"SetTimer", "--label", "x", "--colour"}, "opção desconhecida: \"--colour\""},
         {{"SetTimer", "--label", "x", "--label", "y"}, "\"--label\" dado mais de uma vez"},
-        {{"Ping", "--label", "x"}, "Ping não tem o parâmetro \"--label\""},
+        {{"Ping", "--label", "x"}, "opção desconhecida: \"--label\" (Ping não tem esse parâmetro)"},
     };
     auto registry = testintents::registry();
     for (const Case& each : cases) {

@@ -8,6 +8,7 @@ import ast
 import http.client
 import json
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -252,7 +253,8 @@ class Placements(unittest.TestCase):
         session = Session(self)
         session.start()
         for arguments, message in [
-                (["place", "tavrinel.slot.9", "small"], "não oferece"),
+                (["place", "tavrinel.slot.9", "small"],
+                 "não oferece o widget \"tavrinel.slot.9\" (oferece: tavrinel.slot.1, tavrinel.slot.2)"),
                 (["place", "tavrinel.slot.2", "small"], "não é oferecido no tamanho small"),
                 (["place", "tavrinel.slot.1", "huge"], "tamanho desconhecido"),
                 (["remove", "ABC"], "não há widget"),
@@ -307,6 +309,90 @@ class Placements(unittest.TestCase):
         pid = session.bus.owner_pid("app.tavrinel.WidgetHost1")
         self.assertTrue(os.readlink(f"/proc/{pid}/exe").endswith("Helpers/widgetd"))
         os.kill(pid, signal.SIGTERM)
+
+
+class CommandLine(unittest.TestCase):
+    """What widgetd says about its own command line, before any bus is asked."""
+
+    def test_help_version_and_wrong_command_lines(self):
+        session = Session(self)
+        usage = session.run("--help").stdout
+        lines = [line.replace("uso:", "").split() for line in usage.splitlines()]
+        commands = [words[1] for words in lines if words[:1] == ["widgetd"]]
+        for command in ("serve", "open", "place", "remove", "list", "click", "reload"):
+            self.assertIn(command, commands)
+        for arguments, status, stream, expected in [
+                (["--version"], 0, "stdout", "widgetd "),
+                (["place", "--help"], 0, "stdout", "uso: widgetd serve"),
+                ([], 2, "stderr", "uso: widgetd serve"),
+                (["frobnicate"], 2, "stderr", "comando desconhecido: frobnicate"),
+                (["serve", "--bogus"], 2, "stderr", "opção desconhecida: --bogus"),
+                (["serve", "--bogus", "1"], 2, "stderr", "opção desconhecida: --bogus"),
+                (["serve", "--scale"], 2, "stderr", "falta o valor de --scale"),
+                (["place", "--bogus", "tavrinel.slot.1"], 2, "stderr", "opção desconhecida: --bogus"),
+                (["click", "ABC", "-1", "-2.5"], 1, "stderr", "widgetd não está rodando"),
+                (["open", "--bogus"], 2, "stderr", "opção desconhecida: --bogus")]:
+            with self.subTest(arguments=arguments):
+                result = session.run(*arguments, check=False)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(expected, getattr(result, stream))
+        # Every command the usage lists is one widgetd knows: an option it does not take is
+        # refused as an option, not the command as unknown.
+        for command in sorted(set(commands) - {"--help"}):
+            with self.subTest(command=command):
+                result = session.run(command, "--no-such-option", check=False)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("opção desconhecida: --no-such-option", result.stderr)
+
+    def test_open_browser_fails_when_no_browser_starts(self):
+        session = Session(self)
+        runtime = session.home / "runtime"
+        (runtime / "tavrinel").mkdir(parents=True, mode=0o700)
+        runtime.chmod(0o700)
+        (runtime / "tavrinel" / "widgetd-page.json").write_text('{"port": 9, "token": "t"}\n')
+        session.environment["XDG_RUNTIME_DIR"] = str(runtime)
+        applications = session.home / "data" / "applications"
+        applications.mkdir(parents=True)
+        opened = session.home / "opened"
+        for name, program in [("failing", "#!/bin/sh\nexit 3\n"),
+                              ("handing-over", f"#!/bin/sh\nprintf '%s' \"$1\" > '{opened}'\n")]:
+            script = session.home / name
+            script.write_text(program)
+            script.chmod(0o755)
+            (applications / f"{name}.desktop").write_text(
+                f"[Desktop Entry]\nType=Application\nName={name}\nExec={script} %u\n"
+                "MimeType=x-scheme-handler/http;\n")
+        mimeapps = session.config / "mimeapps.list"
+        mimeapps.parent.mkdir(parents=True, exist_ok=True)
+        for browser, status, message in [(None, 1, "nenhum navegador está configurado"),
+                                         ("failing", 1, "terminou sem abrir a página"),
+                                         ("handing-over", 0, "")]:
+            with self.subTest(browser=browser):
+                mimeapps.write_text("[Default Applications]\n" + (
+                    f"x-scheme-handler/http={browser}.desktop\n" if browser else
+                    "x-scheme-handler/http=none.desktop\n[Removed Associations]\n"
+                    "x-scheme-handler/http=failing.desktop;handing-over.desktop;\n"))
+                result = session.run("open", "--browser", check=False)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout.strip(), "http://127.0.0.1:9/?token=t")
+                self.assertIn(message, result.stderr)
+        self.assertEqual(opened.read_text(), "http://127.0.0.1:9/?token=t")
+
+    def test_place_with_nothing_published_says_what_to_write(self):
+        session = Session(self)
+        shutil.rmtree(session.container / "widgets")
+        session.start()
+        # The bundle's widgetd finds the bundle's extension, which says what is missing.
+        bundled = Path(os.environ["BUNDLE_SERVICES"]).parents[2] / "Helpers/widgetd"
+        for family in ("small", "medium", "large"):
+            with self.subTest(family=family):
+                result = subprocess.run([str(bundled), "place", "tavrinel.slot.1", family],
+                                        env=session.environment, capture_output=True, text=True,
+                                        timeout=WAIT_SECONDS)
+                self.assertEqual(result.returncode, 1)
+                self.assertNotIn("não é oferecido no tamanho", result.stderr)
+                self.assertIn("nenhum plugin publicou nada ainda", result.stderr)
+                self.assertIn(str(session.container / "widgets" / "index.json"), result.stderr)
 
 
 class FrontEndClient:
@@ -912,6 +998,30 @@ class Clicks(unittest.TestCase):
             if entry["id"] == widget and entry["picture"]:
                 return self.session.links(widget)
         return None
+
+
+class MissingLinkHandler(unittest.TestCase):
+    """Right after installing, before the desktop database knows the application, or with no
+    application at all: the click's error says what to run."""
+
+    def test_the_error_says_what_to_run(self):
+        session = Session(self)
+        applications = session.home / "data" / "applications"
+        applications.mkdir(parents=True)
+        session.start()
+        widget = session.place("tavrinel.slot.1", "medium")
+        wait_until(lambda: any(w["id"] == widget and w["picture"] for w in session.list()),
+                   "the picture")
+        result = session.run("click", widget, "5", "5", check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("nenhum aplicativo instalado abre links tavrinel://", result.stderr)
+
+        (applications / "app.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=App\nExec=/bin/true %u\n"
+            "MimeType=x-scheme-handler/tavrinel;\n")
+        result = session.run("click", widget, "5", "5", check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"rode: update-desktop-database {applications}", result.stderr)
 
 
 class PageAccess(unittest.TestCase):
