@@ -157,7 +157,7 @@ WidgetHost::~WidgetHost() {
 }
 
 void WidgetHost::start() {
-    auto open = [this](const std::filesystem::path& folder, int ownParts) {
+    auto open = [](const std::filesystem::path& folder, int ownParts) {
         std::filesystem::path base = folder;
         std::filesystem::path own;
         for (int part = 0; part < ownParts; ++part) {

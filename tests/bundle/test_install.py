@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -137,10 +138,15 @@ class Install(unittest.TestCase):
 
     @staticmethod
     def end(pid):
+        """Ends a program the bus started, and waits until it is gone: its last words go into
+        the home folder, which is removed after it."""
         try:
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
-            pass
+            return
+        deadline = time.monotonic() + 30
+        while Path(f"/proc/{pid}").exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
 
 
 if __name__ == "__main__":

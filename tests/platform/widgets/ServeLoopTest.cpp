@@ -114,7 +114,7 @@ TEST(ServeLoop, ErrorsQuoteAShortExcerptOfWhatTheyRefuse) {
     };
     const std::vector<Case> cases = {
         {"an unknown kind", R"({"command":"timeline","kind":")" + huge + R"("})",
-         "tipo de widget desconhecido: " + huge.substr(0, 40) + "…"},
+         "tipo de widget desconhecido: " + huge.substr(0, 40) + "… (os tipos são: nenhum)"},
         {"an unknown command", R"({"command":")" + huge + R"("})",
          "comando desconhecido: " + huge.substr(0, 40) + "…"},
         {"an unknown family", R"({"command":"snapshot","kind":"k","family":")" + huge + R"("})",
@@ -122,9 +122,9 @@ TEST(ServeLoop, ErrorsQuoteAShortExcerptOfWhatTheyRefuse) {
         // Cut before a character rather than through it; control characters shown as '?'.
         {"a cut that would split a character",
          R"({"command":"timeline","kind":")" + std::string(39, 'x') + "çç\"}",
-         "tipo de widget desconhecido: " + std::string(39, 'x') + "…"},
+         "tipo de widget desconhecido: " + std::string(39, 'x') + "… (os tipos são: nenhum)"},
         {"control characters", R"({"command":"timeline","kind":"a\u001b[2Jb\nc"})",
-         "tipo de widget desconhecido: a?[2Jb?c"},
+         "tipo de widget desconhecido: a?[2Jb?c (os tipos são: nenhum)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
