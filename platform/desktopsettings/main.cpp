@@ -54,7 +54,7 @@ std::optional<CommandOptions> parse(int argc, char** argv) {
             }
             options.appearance.portalTimeLimit = std::chrono::milliseconds(milliseconds);
         } else {
-            std::cerr << "desktop-appearance: opção inválida: " << option << "\n";
+            std::cerr << "desktop-appearance: opção desconhecida: " << option << "\n";
             return std::nullopt;
         }
     }
