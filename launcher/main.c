@@ -30,7 +30,8 @@ static void reportFailure(const char* what, int error) {
 }
 
 // A fresh heap string filled from `pattern`; NULL only when memory ran out.
-static char* formattedList(const char* pattern, va_list arguments) {
+__attribute__((format(printf, 1, 0))) static char* formattedList(const char* pattern,
+                                                                 va_list arguments) {
     va_list measure;
     va_copy(measure, arguments);
     int length = vsnprintf(NULL, 0, pattern, measure);
