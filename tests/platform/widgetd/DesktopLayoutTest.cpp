@@ -139,8 +139,9 @@ TEST(DesktopLayout, StoredPlacesAreKeptWhereFreeAndTheWidgetThatMovesGivesWay) {
         expectSound(monitors, shown);
         for (std::size_t index = 0; index < items.size(); ++index) {
             ASSERT_TRUE(shown[index]) << items[index].id;
+            const std::string& id = items[index].id;
             auto wanted = std::find_if(expected.begin(), expected.end(),
-                                       [&](const auto& e) { return e.first == items[index].id; });
+                                       [&id](const auto& e) { return e.first == id; });
             if (wanted != expected.end()) {
                 EXPECT_EQ(*shown[index], wanted->second) << items[index].id;
             } else {
