@@ -92,46 +92,67 @@ static char* executablePath(void) {
     return path;
 }
 
+// The strings main forms, freed when the process ends however it ends, so that a leak checker
+// sees only real leaks.
+static char* ownedStrings[16];
+static size_t ownedCount;
+
+static void freeOwnedStrings(void) {
+    while (ownedCount > 0) {
+        free(ownedStrings[--ownedCount]);
+    }
+}
+
+static char* owned(char* text) {
+    if (text != NULL && ownedCount < sizeof ownedStrings / sizeof ownedStrings[0]) {
+        ownedStrings[ownedCount++] = text;
+    }
+    return text;
+}
+
 int main(int argc, char** argv) {
+    atexit(freeOwnedStrings);
+
     // 1. The executable's path as started, unresolved.
-    char* executable = executablePath();
+    char* executable = owned(executablePath());
     if (executable == NULL) {
         reportFailure("não consegui saber o caminho do executável", errno);
         return 1;
     }
 
     // 2. The same path without links or "..": the bundle is found from where the file really is.
-    char* resolvedExecutable = realpath(executable, NULL);
+    char* resolvedExecutable = owned(realpath(executable, NULL));
     if (resolvedExecutable == NULL) {
         reportFailure("não consegui resolver o caminho do executável", errno);
         return 1;
     }
 
     // 3. Contents/MacOS/../Resources.
-    char* unresolvedResources = formattedOrExit("%s/../Resources", dirname(resolvedExecutable));
+    char* unresolvedResources =
+        owned(formattedOrExit("%s/../Resources", dirname(resolvedExecutable)));
 
     // 4. The resources path, absolute and without a trailing solidus.
-    char* resources = realpath(unresolvedResources, NULL);
+    char* resources = owned(realpath(unresolvedResources, NULL));
     if (resources == NULL) {
         perror("Tavrinel: Resources não encontrado");
         return 1;
     }
 
     // 5. The runtime's home, executable name and library.
-    char* pythonHome = formattedOrExit("%s/python", resources);
-    char* pythonExecutable = formattedOrExit("%s/bin/python3", pythonHome);
-    char* pythonLibrary = formattedOrExit("%s/lib/libpython3.12.so", pythonHome);
+    char* pythonHome = owned(formattedOrExit("%s/python", resources));
+    char* pythonExecutable = owned(formattedOrExit("%s/bin/python3", pythonHome));
+    char* pythonLibrary = owned(formattedOrExit("%s/lib/libpython3.12.so", pythonHome));
 
     // 6. The bundle's tools first, then the usual system places, then whatever the caller had.
     // A PATH that was set but empty still adds its separator.
     const char* previousPath = getenv("PATH");
-    char* searchPath =
+    char* searchPath = owned(
         formattedOrExit("%s/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin%s%s", resources,
-                        previousPath != NULL ? ":" : "", previousPath != NULL ? previousPath : "");
+                        previousPath != NULL ? ":" : "", previousPath != NULL ? previousPath : ""));
     setenv("PATH", searchPath, 1);
 
     // 7. and 8. What the host application learns about the bundle.
-    char* wheels = formattedOrExit("%s/wheels", resources);
+    char* wheels = owned(formattedOrExit("%s/wheels", resources));
     setenv("TAVRINEL_WHEELS", wheels, 1);
     setenv("TAVRINEL_APP", executable, 1);
 
@@ -158,8 +179,8 @@ int main(int argc, char** argv) {
     }
 
     // 12. The interpreter always runs the host package with exactly three arguments; anything
-    // else the launcher was given is dropped. The strings formed above stay: the environment
-    // and the interpreter hold copies or live until the process ends.
+    // else the launcher was given is dropped. The environment holds copies of the strings formed
+    // above; they are freed at exit.
     (void)argc;
     char moduleOption[] = "-m";
     char moduleName[] = "tavrinel";
