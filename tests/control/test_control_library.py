@@ -14,8 +14,16 @@ import unittest
 from pathlib import Path
 
 # A sanitized build preloads the sanitizer's runtime into this interpreter; the programs the test
-# starts carry their own.
-os.environ.pop("LD_PRELOAD", None)
+# starts carry their own, but an interpreter it starts to load the library needs it again.
+SANITIZER_PRELOAD = os.environ.pop("LD_PRELOAD", None)
+
+
+def interpreter_environment(environment=None):
+    """The environment of a child interpreter that loads the library through ctypes."""
+    environment = dict(os.environ if environment is None else environment)
+    if SANITIZER_PRELOAD:
+        environment["LD_PRELOAD"] = SANITIZER_PRELOAD
+    return environment
 
 EXPECT = json.loads(Path(os.environ["TAVRINEL_CONTROL_EXPECTATIONS"]).read_text())
 FRAMEWORKS = Path(EXPECT["bundle"], "Contents", "Frameworks")
@@ -171,7 +179,7 @@ class DemoHostControl(unittest.TestCase):
             with self.subTest(name):
                 run = subprocess.run(
                     [sys.executable, "-c", f"import ctypes; ctypes.CDLL({str(LIBRARY)!r})"
-                     f".tavrinel_{call}"], timeout=30)
+                     f".tavrinel_{call}"], env=interpreter_environment(), timeout=30)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(host.calls(len(expected)), expected)
 
@@ -186,7 +194,8 @@ class DemoHostControl(unittest.TestCase):
                 environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}")
                 run = subprocess.run(
                     [sys.executable, "-c", f"import ctypes; ctypes.CDLL({str(LIBRARY)!r})"
-                     ".tavrinel_reload_widgets(None)"], env=environment, timeout=30)
+                     ".tavrinel_reload_widgets(None)"], env=interpreter_environment(environment),
+                    timeout=30)
                 self.assertEqual(run.returncode, 0)
 
     def test_nothing_placed_is_not_the_same_as_no_answer(self):
