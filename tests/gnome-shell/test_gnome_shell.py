@@ -498,7 +498,10 @@ class LaidOutByTheHost(unittest.TestCase):
     def test_reports_its_monitors_and_shows_widgets_only_where_the_host_put_them(self):
         self.place({"A": {"colour": (200, 40, 40), "position": ["Meta-0", 0.5, 0.25]},
                     "B": {"colour": (40, 40, 200), "position": None}})
-        reports = wait_until(lambda: self.host.calls_of("SetMonitors"), "the monitors")
+        # A disable withdraws the monitors with an empty report; the one to read is the latest
+        # of the extension enabled now.
+        reports = wait_until(lambda: (lambda calls: calls and calls[-1][0] and calls)(
+            self.host.calls_of("SetMonitors")), "the monitors")
         (monitor,) = reports[-1][0]
         self.assertEqual(monitor["name"], "Meta-0")
         self.assertEqual(monitor["geometry"], (0, 0, *SCREEN))
