@@ -151,8 +151,10 @@ var WidgetView = class WidgetView {
             return Clutter.EVENT_PROPAGATE;
         const [stageX, stageY] = event.get_coords();
         const [, x, y] = this.actor.transform_stage_point(stageX, stageY);
+        // The box is picked whole, so nothing below is reached from here; the links' buttons
+        // (the widget's own covers the corners too) must not take the press either.
         if (this._transparentAt(x, y))
-            return Clutter.EVENT_PROPAGATE;
+            return Clutter.EVENT_STOP;
         this._press = {
             button, stageX, stageY, x, y,
             startX: this.actor.x, startY: this.actor.y, dragging: false,
@@ -178,7 +180,13 @@ var WidgetView = class WidgetView {
 
     _released(event) {
         const press = this._press;
-        if (!press || event.get_button() !== press.button)
+        if (!press) {
+            // The release of a press in a transparent corner: no button may see it alone.
+            const button = event.get_button();
+            return button === Clutter.BUTTON_PRIMARY || button === Clutter.BUTTON_SECONDARY
+                ? Clutter.EVENT_STOP : Clutter.EVENT_PROPAGATE;
+        }
+        if (event.get_button() !== press.button)
             return Clutter.EVENT_PROPAGATE;
         this._endPress();
         const [stageX, stageY] = event.get_coords();

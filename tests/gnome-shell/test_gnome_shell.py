@@ -322,8 +322,10 @@ class Widgets(ShellTest):
         buttons = {link["url"]: link["frame"] for link in self.session.links(widget)["links"]}
         bx, by, bw, bh = buttons["tavrinel://widget/notas/abrir"]
         expected = []
-        for point, url in [((bx + bw / 2, by + bh / 2), "tavrinel://widget/notas/abrir"),
-                           ((1, 1), None),  # the transparent corner: the desktop's
+        # The transparent corner first: a link it opened by mistake would come before the
+        # button's, which the first wait then sees.
+        for point, url in [((1, 1), None),
+                           ((bx + bw / 2, by + bh / 2), "tavrinel://widget/notas/abrir"),
                            ((width / 2, 30), "tavrinel://widget/notas")]:
             self.shell.click(int(x + point[0]), int(y + point[1]))
             if url:
