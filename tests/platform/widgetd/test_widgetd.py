@@ -109,6 +109,13 @@ class Session:
     def log_path(self):
         return self.state / "tavrinel" / "widgetd.log"
 
+    def script_the_fake_extension(self):
+        """Where the fake extension reads its answers and writes down what it was asked."""
+        script, requests = self.home / "script.json", self.home / "requests.log"
+        self.environment.update(FAKE_EXTENSION_SCRIPT=str(script),
+                                FAKE_EXTENSION_LOG=str(requests))
+        return script, requests
+
     def log(self):
         return self.log_path.read_text() if self.log_path.exists() else ""
 
@@ -689,10 +696,7 @@ class Rounds(unittest.TestCase):
 
     def setUp(self):
         self.session = Session(self)
-        self.script = self.session.home / "script.json"
-        self.requests = self.session.home / "requests.log"
-        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(self.script),
-                                        FAKE_EXTENSION_LOG=str(self.requests))
+        self.script, self.requests = self.session.script_the_fake_extension()
         self.write_script()
 
     def write_script(self, delays=None):
@@ -1110,10 +1114,7 @@ class Timelines(unittest.TestCase):
 
     def setUp(self):
         self.session = Session(self)
-        self.script = self.session.home / "script.json"
-        self.requests = self.session.home / "requests.log"
-        self.session.environment.update(FAKE_EXTENSION_SCRIPT=str(self.script),
-                                        FAKE_EXTENSION_LOG=str(self.requests))
+        self.script, self.requests = self.session.script_the_fake_extension()
 
     def write_script(self, timeline):
         self.script.write_text(json.dumps({
