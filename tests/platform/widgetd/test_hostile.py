@@ -305,9 +305,10 @@ class Files(unittest.TestCase):
         for path in stale + kept:
             path.write_text("meio escrito")
         session.start()
+        # The sweep runs once the host owns its name, which callers may see a moment before.
+        wait_until(lambda: "removi 3 arquivo(s) temporário(s)" in session.log(), "the sweep")
         self.assertEqual([p for p in stale if p.exists()], [])
         self.assertEqual([p for p in kept if not p.exists()], [])
-        self.assertIn("removi 3 arquivo(s) temporário(s)", session.log())
 
     def test_a_link_in_place_of_a_folder_is_not_written_through(self):
         for folder in ("cache/tavrinel/widgets", "cache/tavrinel", "config/tavrinel"):
