@@ -1,6 +1,6 @@
 # The two set-up commands of a fresh machine: `make demo` and `make test`.
-# Both install what they need first. `make package` builds the Debian package from the
-# release build (the one `make demo` makes), into build/release.
+# Both install what they need first. `make package` builds the Debian packages from an
+# optimised build of what they install (no tests, no benchmarks), into build/package.
 
 .PHONY: demo test bootstrap package
 
@@ -18,6 +18,6 @@ test: bootstrap
 	ctest --preset default
 
 package: bootstrap
-	cmake --preset release
-	cmake --build --preset release
-	cd build/release && cpack -G DEB
+	cmake --preset package
+	cmake --build --preset package
+	cd build/package && cpack -G DEB

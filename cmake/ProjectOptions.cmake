@@ -3,6 +3,7 @@
 option(TAVRINEL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
 option(TAVRINEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAVRINEL_FUZZERS "Build the libFuzzer targets (needs Clang)" OFF)
+option(TAVRINEL_TESTS "Build the test programs under tests/ and register them with ctest" ON)
 option(TAVRINEL_BENCHMARKS "Build the Google Benchmark programs under bench/" OFF)
 
 set(CMAKE_CXX_STANDARD 20)

@@ -15,7 +15,7 @@
 #   maintainer-script-empty         the library's postinst/postrm, which stop CPack's ldconfig
 #                                   calls (dpkg's trigger does that)
 #   pkg-config-unavailable-for-cross-compilation   the library lies in /usr/lib, not in the
-#                                   multiarch folder: the release tree is configured for /usr/local
+#                                   multiarch folder: the package tree is configured for /usr/local
 #   control-file-is-empty [conffiles]   only while nothing is installed under /etc
 
 set(TAVRINEL_DEBIAN_RELEASE 1)
