@@ -30,7 +30,7 @@ class ScopedEnvironment {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-const std::string group{tavrinel::build::appGroupIdentifier};
+const std::string groupIdentifier{tavrinel::build::appGroupIdentifier};
 
 TEST(Container, FollowsTheDataHomeRules) {
     struct Case {
@@ -39,11 +39,11 @@ TEST(Container, FollowsTheDataHomeRules) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"/data", "/home/ana", "/data/group-containers/" + group},
-        {"/data/", "/home/ana", "/data/group-containers/" + group},
-        {nullptr, "/home/ana", "/home/ana/.local/share/group-containers/" + group},
-        {"", "/home/ana", "/home/ana/.local/share/group-containers/" + group},
-        {"relative/dir", "/home/ana", "/home/ana/.local/share/group-containers/" + group},
+        {"/data", "/home/ana", "/data/group-containers/" + groupIdentifier},
+        {"/data/", "/home/ana", "/data/group-containers/" + groupIdentifier},
+        {nullptr, "/home/ana", "/home/ana/.local/share/group-containers/" + groupIdentifier},
+        {"", "/home/ana", "/home/ana/.local/share/group-containers/" + groupIdentifier},
+        {"relative/dir", "/home/ana", "/home/ana/.local/share/group-containers/" + groupIdentifier},
         {nullptr, nullptr, std::nullopt},
         {nullptr, "not-absolute", std::nullopt},
     };
@@ -51,7 +51,7 @@ TEST(Container, FollowsTheDataHomeRules) {
         ScopedEnvironment environment;
         environment.set("XDG_DATA_HOME", c.xdgDataHome);
         environment.set("HOME", c.home);
-        auto root = containerURLForSecurityApplicationGroupIdentifier(group);
+        auto root = containerURLForSecurityApplicationGroupIdentifier(groupIdentifier);
         SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdgDataHome ? c.xdgDataHome : "(unset)") +
                      " HOME=" + (c.home ? c.home : "(unset)"));
         ASSERT_EQ(root.has_value(), c.expected.has_value());
@@ -67,13 +67,13 @@ TEST(Container, IsAbsentForGroupsThatTheProgramIsNotEntitledTo) {
     EXPECT_FALSE(containerURLForSecurityApplicationGroupIdentifier("ABCDEFGHIJ.app.other"));
     EXPECT_FALSE(containerURLForSecurityApplicationGroupIdentifier(""));
     EXPECT_FALSE(containerURLForSecurityApplicationGroupIdentifier(".."));
-    EXPECT_TRUE(containerURLForSecurityApplicationGroupIdentifier(group));
+    EXPECT_TRUE(containerURLForSecurityApplicationGroupIdentifier(groupIdentifier));
 }
 
 TEST(Container, IsNeitherCreatedNorChecked) {
     ScopedEnvironment environment;
     environment.set("XDG_DATA_HOME", "/nonexistent/place");
-    auto root = containerURLForSecurityApplicationGroupIdentifier(group);
+    auto root = containerURLForSecurityApplicationGroupIdentifier(groupIdentifier);
     ASSERT_TRUE(root);
     EXPECT_FALSE(std::filesystem::exists(*root));
 }

@@ -212,4 +212,8 @@ std::string StderrCapture::finish() {
     return captured;
 }
 
+std::string sizeText(const imaging::Bitmap& bitmap) {
+    return std::to_string(bitmap.width) + "x" + std::to_string(bitmap.height);
+}
+
 }  // namespace imagingtest

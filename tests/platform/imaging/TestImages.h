@@ -38,6 +38,9 @@ void writeSolidPng(const std::filesystem::path& path, int width, int height, std
 void copyTruncated(const std::filesystem::path& from, const std::filesystem::path& to,
                    std::size_t size);
 
+// "<width>x<height>", as the tables write a size.
+std::string sizeText(const imaging::Bitmap& bitmap);
+
 // Mean absolute difference over every byte of two bitmaps of the same size, in 0..255.
 double meanAbsoluteDifference(const imaging::Bitmap& a, const imaging::Bitmap& b);
 

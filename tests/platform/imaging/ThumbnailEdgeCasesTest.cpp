@@ -8,11 +8,8 @@
 namespace {
 
 using imaging::thumbnail;
+using imagingtest::sizeText;
 using imagingtest::testData;
-
-std::string sizeText(const imaging::Bitmap& bitmap) {
-    return std::to_string(bitmap.width) + "x" + std::to_string(bitmap.height);
-}
 
 // One row of image-edge-cases/cases.tsv, whose last column states what the project expects in
 // a few fixed phrasings: "absent ...", a size such as "upright 1x2" (otherwise the stored size),

@@ -6,11 +6,8 @@
 namespace {
 
 using imaging::thumbnail;
+using imagingtest::sizeText;
 using imagingtest::testData;
-
-std::string sizeText(const imaging::Bitmap& bitmap) {
-    return std::to_string(bitmap.width) + "x" + std::to_string(bitmap.height);
-}
 
 // Every file of the public orientation set, stored in one of the eight EXIF orientations (and
 // the untagged _0), must come out as its upright _1 picture: same size, and pixels that differ
