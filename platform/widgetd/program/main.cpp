@@ -1,7 +1,6 @@
 // widgetd: keeps the placed widgets of a widget extension current and opens their deep links.
 #include "platform/widgetd/ServeOptions.h"
-#include "platform/widgetd/desktop/DesktopFront.h"
-#include "platform/widgetd/gallery/GalleryProgram.h"
+#include "platform/widgetd/desktop/DesktopOptions.h"
 #include "platform/widgetd/http/AccessToken.h"
 #include "platform/widgetd/http/PageServer.h"
 #include "platform/widgetd/program/BrowserLaunch.h"
@@ -14,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -89,39 +90,23 @@ std::unique_ptr<widgetd::http::PageServer> startPage(widgetd::HostService& servi
     return page;
 }
 
-// The desktop front end: the placed widgets as windows, a client of the host on the bus.
-int runDesktop(std::span<const std::string> arguments) {
-    widgetd::desktop::DesktopOptions options;
-    try {
-        auto rest = widgetd::desktop::takeDesktopOptions(arguments, options);
-        if (!rest.empty()) {
-            throw widgetd::OptionsError{"opção desconhecida: " + rest.front()};
-        }
-    } catch (const widgetd::OptionsError& error) {
-        std::cerr << "widgetd: " << error.message << "\n" << widgetd::usageText();
-        return 2;
+// The front ends that show windows are a program of their own beside this one (see
+// widgetd-front), so that the host never loads GTK.
+std::filesystem::path frontProgram(const std::filesystem::path& executable) {
+    return executable.parent_path() / "widgetd-front";
+}
+
+int runFront(const std::filesystem::path& executable, std::span<const std::string> arguments) {
+    const std::string program = frontProgram(executable).string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
     }
-    widgetd::HostLog log(widgetd::logPath());
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_unix_signal_add(SIGTERM, &quit, loop);
-    g_unix_signal_add(SIGINT, &quit, loop);
-    int status = 0;
-    {
-        widgetd::desktop::DesktopFront front(log, options, loop);
-        if (front.start()) {
-            // Where nothing can be shown the front end ends at once, and not as a failure that
-            // a service manager would start again.
-            if (front.canShow()) {
-                g_main_loop_run(loop);
-            }
-        } else {
-            std::cerr
-                << "widgetd: sem tela ou sem barramento para mostrar os widgets; veja o log\n";
-            status = 1;
-        }
-    }
-    g_main_loop_unref(loop);
-    return status;
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    std::cerr << "widgetd: não consegui iniciar " << program << ": " << std::strerror(errno)
+              << "\n";
+    return 1;
 }
 
 // `serve --desktop`: the desktop front end as a process of its own beside the host, ended with
@@ -129,7 +114,7 @@ int runDesktop(std::span<const std::string> arguments) {
 class DesktopChild {
   public:
     DesktopChild(const std::filesystem::path& executable, widgetd::desktop::WindowLayer layer)
-        : executable_(executable), layer_(layer) {}
+        : executable_(frontProgram(executable)), layer_(layer) {}
     ~DesktopChild() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -245,18 +230,8 @@ int main(int argc, char** argv) {
     if (command == "open") {
         return openPage(rest);
     }
-    if (command == "desktop") {
-        return runDesktop(rest);
-    }
-    if (command == "gallery") {
-        if (!rest.empty()) {
-            std::cerr << "widgetd: "
-                      << widgetd::unknownOption(rest).value_or("argumento inválido: " + rest[0])
-                      << "\n"
-                      << widgetd::usageText();
-            return 2;
-        }
-        return widgetd::gallery::runGallery();
+    if (command == "desktop" || command == "gallery") {
+        return runFront(ownPath(argv[0]), arguments);
     }
     if (command == "place" || command == "remove" || command == "list" || command == "click" ||
         command == "reload" || command == "quit") {
