@@ -46,6 +46,14 @@ def resident_kib(pid):
     return 0
 
 
+def children(pid):
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as file:
+            found += [int(child) for child in file.read().split()]
+    return found
+
+
 def start_xvfb():
     """A private X display, waited for through -displayfd."""
     read, write = os.pipe()
