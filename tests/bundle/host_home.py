@@ -14,7 +14,7 @@ from test_bundle import GROUP, LAUNCHER
 
 # Every wait is bounded; a host that a failed run leaves behind ends by itself after this long.
 WAIT_SECONDS = 30
-HOST_SECONDS = 60
+HOST_SECONDS = 300  # far beyond what the slowest run under sanitizers and load takes
 
 
 class HostHome(unittest.TestCase):

@@ -10,8 +10,11 @@ TAVRINEL_BUNDLE_EXPECTATIONS names the JSON file of expectations that CMake writ
 
 import json
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
+from pathlib import Path
 
 from host_home import WAIT_SECONDS, HostHome
 from test_bundle import CONTENTS, EXPECT, sanitizer_environment
@@ -56,27 +59,31 @@ class HostRoad(HostHome):
                          f"TavrinelWidgets {' '.join(arguments)}")
         return result.stdout
 
-    def render(self, slot, family="medium"):
-        return json.loads(self.extension("render", f"tavrinel.slot.{slot}", "--family", family,
-                                         "--format", "tree", "-o", "-"))
+    def render(self, slot, family="medium", data_home=None):
+        environment = self.environment
+        if data_home is not None:
+            environment = {**environment, "XDG_DATA_HOME": str(data_home)}
+        result = subprocess.run([str(EXTENSION), "render", f"tavrinel.slot.{slot}", "--family",
+                                 family, "--format", "tree", "-o", "-"],
+                                env=environment, capture_output=True, timeout=WAIT_SECONDS)
+        self.assertEqual((result.returncode, result.stderr.decode()), (0, ""), "render")
+        return json.loads(result.stdout)
 
     def content_bytes(self, plugin_id):
         return (self.widgets / f"{plugin_id}.json").read_bytes()
 
     def render_published(self, plugin):
         """The medium tree of the plugin's slot, and the content it was drawn from. The host keeps
-        rewriting contents (a download moves on at every tick), so a drawing counts only when
-        the content file held still around it."""
-        drawn = {}
-
-        def held_still():
-            before = self.content_bytes(plugin["id"])
-            drawn["tree"] = self.render(plugin["slot"])
-            drawn["content"] = before
-            return self.content_bytes(plugin["id"]) == before
-
-        self.wait_until(held_still, f"{plugin['id']}.json to hold still for one drawing")
-        return drawn["tree"], json.loads(drawn["content"])
+        rewriting contents (a download moves on, a song plays on), faster than a drawing takes
+        on a busy machine: the drawing is made from a copy of what was published, taken at one
+        moment (the host replaces each file whole, so every copied file is one it wrote)."""
+        frozen = Path(tempfile.mkdtemp(dir=self.home))
+        shutil.copytree(self.widgets, frozen / self.widgets.relative_to(self.home / "data"))
+        tree = self.render(plugin["slot"], data_home=frozen)
+        content = json.loads((frozen / self.widgets.relative_to(self.home / "data")
+                              / f"{plugin['id']}.json").read_bytes())
+        shutil.rmtree(frozen)
+        return tree, content
 
     def assertDrawsContent(self, tree, plugin, content):
         """The medium card, or the media player, shows the published texts and opens the
@@ -106,6 +113,24 @@ class HostRoad(HostHome):
                         "every placed plugin's content file")
         by_slot = {plugin["slot"]: plugin for plugin in plugins}
 
+        # The download is running and its first button pauses it: checked and pressed first,
+        # while the download has most of its way to go however busy the machine is.
+        downloads = by_slot[2]
+        self.assertEqual(downloads["id"], "downloads")
+        tree, _ = self.render_published(downloads)
+        self.assertEqual(links(tree)[0], link("downloads", "pausar"))
+
+        # The extension performs the pause button's action the way the system would.
+        self.extension("perform", "RunPluginAction", "--plugin", "downloads", "--action", "pausar")
+        carried_out = re.compile(r"comando (\S+): downloads → pausar$", re.MULTILINE)
+        self.wait_until(lambda: carried_out.search(self.log.read_text()),
+                        "the host to carry out the command")
+        name = carried_out.search(self.log.read_text()).group(1)
+        self.assertRegex(name, COMMAND_FILE)
+        self.assertFalse((self.actions / name).exists(), "the host left the command file")
+        self.assertEqual(sorted(path.name for path in self.actions.iterdir()), [],
+                         "something is left in actions/")
+
         # The gallery offers the host's plugins by their names, descriptions and sizes.
         gallery = json.loads(self.extension("configurations"))
         self.assertEqual([widget["kind"] for widget in gallery],
@@ -128,20 +153,6 @@ class HostRoad(HostHome):
                 tree, content = self.render_published(plugin)
                 self.assertIs(content["running"], True)
                 self.assertDrawsContent(tree, plugin, content)
-        downloads = next(plugin for plugin in plugins if plugin["id"] == "downloads")
-        tree, _ = self.render_published(downloads)
-        self.assertEqual(links(tree)[0], link("downloads", "pausar"))
-
-        # The extension performs the pause button's action the way the system would.
-        self.extension("perform", "RunPluginAction", "--plugin", "downloads", "--action", "pausar")
-        carried_out = re.compile(r"comando (\S+): downloads → pausar$", re.MULTILINE)
-        self.wait_until(lambda: carried_out.search(self.log.read_text()),
-                        "the host to carry out the command")
-        name = carried_out.search(self.log.read_text()).group(1)
-        self.assertRegex(name, COMMAND_FILE)
-        self.assertFalse((self.actions / name).exists(), "the host left the command file")
-        self.assertEqual(sorted(path.name for path in self.actions.iterdir()), [],
-                         "something is left in actions/")
 
         # Paused, the download holds still; the next drawing shows the paused state and offers
         # to continue.
