@@ -80,6 +80,10 @@ TEST_F(LongTextsTest, WhatCannotShowChangesNothing) {
         {"badge", WidgetFamily::systemLarge,
          [](const std::string& t) { return WidgetContent{.title = "T", .badge = t}; }, prose,
          4'000},
+        // Narrower letters than a first layout counts on: more of the text is needed.
+        {"badge of narrow letters", WidgetFamily::systemLarge,
+         [](const std::string& t) { return WidgetContent{.title = "T", .badge = t}; },
+         repeated("il ", 100'000), 12'000},
         {"badge of many lines", WidgetFamily::systemMedium,
          [](const std::string& t) { return WidgetContent{.title = "T", .badge = t}; },
          repeated("9\n", 50'000), 1'000},

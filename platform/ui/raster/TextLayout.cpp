@@ -102,8 +102,9 @@ bool cutLongWords(std::string_view text, std::string& out) {
     return true;
 }
 
-// A long text shows only its start, so only a start of it is laid out, at first this many
-// bytes and four times as many each time that proves too little.
+// A long text shows only its start, so only a start of it is laid out: at first this many
+// bytes (more for wrapped lines, as many as the lines wanted may hold), and more each time that
+// proves too little.
 constexpr std::size_t firstPart = 1024;
 
 // The length of the longest start of `text` (valid UTF-8) of at most `bytes` that ends between
@@ -299,19 +300,38 @@ void TextLayout::layOutWrapped(const TextRequest& request, int limit) {
     // text's own as long as another line follows them: with two lines past the limit, the start
     // holds every line shown and the one that decides where the ellipsis goes.
     const std::string_view text = request.text;
-    for (std::size_t budget = firstPart;; budget *= 4) {
+    const std::size_t wanted = static_cast<std::size_t>(limit) + 2;
+    for (std::size_t budget = firstWrappedPart(wanted);;) {
         std::string_view part = text;
         if (limit > 0 && budget < text.size())
             part = text.substr(0, graphemePrefix(text, budget));
         std::string pieces;
         full_ = makeLayout(request, cutLongWords(part, pieces) ? pieces : part);
-        if (part.size() == text.size() || pango_layout_get_line_count(full_) >= limit + 2) {
+        const auto lines = static_cast<std::size_t>(pango_layout_get_line_count(full_));
+        if (part.size() == text.size() || lines >= wanted) {
             partial_ = part.size() < text.size();
             return;
         }
         g_object_unref(full_);
         full_ = nullptr;
+        // Too short: as many bytes as the lines laid out took each, for every line wanted and a
+        // quarter more; at least twice as many, so that a few long lines cannot stall it.
+        const double perLine = static_cast<double>(part.size()) / static_cast<double>(lines);
+        budget = std::max(2 * budget,
+                          static_cast<std::size_t>(perLine * static_cast<double>(wanted) * 1.25));
     }
+}
+
+std::size_t TextLayout::firstWrappedPart(std::size_t lines) const {
+    // Lines of the width offered, of letters 0.4 of the size wide (narrower than most text's
+    // average, so that one layout usually holds every line wanted); no more than four first
+    // parts, as the width offered may be far wider than anything shown.
+    const double perLine = std::ceil(*maxWidth_ / (0.4 * size_));
+    const double bytes = perLine * static_cast<double>(lines);
+    if (!(bytes > static_cast<double>(firstPart)))
+        return firstPart;
+    return bytes < static_cast<double>(4 * firstPart) ? static_cast<std::size_t>(bytes)
+                                                      : 4 * firstPart;
 }
 
 void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {

@@ -74,6 +74,8 @@ class TextLayout final : public ShapedText {
     void layOut(const TextRequest& request);
     // `limit`: the most lines laid out, 0 for all.
     void layOutWrapped(const TextRequest& request, int limit);
+    // The bytes of a long text first laid out to fill `lines` wrapped lines.
+    std::size_t firstWrappedPart(std::size_t lines) const;
     void layOutUnwrapped(const TextRequest& request, int limit);
     void layOutWithoutRoom(const TextRequest& request, int limit);
     // The paragraph, or a start of it whose line is already twice as wide as the canvas.
