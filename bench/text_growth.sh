@@ -126,7 +126,8 @@ done
 
 echo "title of family emoji (joined sequences)"
 first=""
-for n in 1000 10 100000 1000000; do
+# (a million of them would be 25 MB, past what a content file may hold)
+for n in 1000 10 100000; do
     measure "emoji title $n" 0 0 0 "$n" 0
 done
 
