@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace ui::raster {
@@ -200,16 +201,25 @@ std::vector<std::string_view> graphemeLines(std::string_view text) {
 // Where the line from `from` ends: at the next separator (its length in `separator`), or at the
 // end of the text. Only bytes that may start a separator are looked at closer.
 std::size_t lineEnd(std::string_view text, std::size_t from, std::size_t& separator) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte >= '\n' && byte <= '\r') || byte == 0xC2 || byte == 0xE2) {
-            separator = separatorLength(text.substr(i));
-            if (separator > 0)
-                return i;
+    // One memchr per byte a separator may start with, each no further than the nearest end found
+    // so far: a long paragraph is crossed at memchr's speed, not a byte at a time.
+    static constexpr unsigned char starts[] = {'\n', '\v', '\f', '\r', 0xC2, 0xE2};
+    std::size_t end = text.size();
+    for (const unsigned char start : starts) {
+        for (std::size_t i = from; i < end;) {
+            const void* found = std::memchr(text.data() + i, start, end - i);
+            if (!found)
+                break;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            if (separatorLength(text.substr(at)) > 0) {
+                end = at;
+                break;
+            }
+            i = at + 1;
         }
     }
-    separator = 0;
-    return text.size();
+    separator = end < text.size() ? separatorLength(text.substr(end)) : 0;
+    return end;
 }
 
 double validSize(double size) {
