@@ -21,6 +21,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from processes import children
+
 SOURCE = Path(__file__).resolve().parent.parent
 GROUP = "7KQ2T4VRNL.app.tavrinel"
 
@@ -44,14 +46,6 @@ def resident_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
-
-
-def children(pid):
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as file:
-            found += [int(child) for child in file.read().split()]
-    return found
 
 
 def start_xvfb():

@@ -18,6 +18,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from processes import children
+
 SOURCE = Path(__file__).resolve().parent.parent
 GROUP = "7KQ2T4VRNL.app.tavrinel"
 
@@ -42,14 +44,6 @@ def wakeups(pid):
     with open(f"/proc/{pid}/stat") as file:
         fields = file.read().rsplit(")", 1)[1].split()
     return switches, int(fields[11]) + int(fields[12])
-
-
-def children(pid):
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as file:
-            found += [int(child) for child in file.read().split()]
-    return found
 
 
 def owned(env, name):
