@@ -110,8 +110,9 @@ class BenchHost {
   public:
     BenchHost(const BenchHome& home, const std::string& user, std::vector<std::string> options) {
         startBus();
-        std::vector<std::string> argv{TAVRINEL_WIDGETD,   "serve",      "--extension",
-                                      TAVRINEL_EXTENSION, "--coalesce", "0"};
+        // --verbose: the end of each round is told by its log line.
+        std::vector<std::string> argv{TAVRINEL_WIDGETD, "serve", "--extension", TAVRINEL_EXTENSION,
+                                      "--coalesce",     "0",     "--verbose"};
         argv.insert(argv.end(), options.begin(), options.end());
         host_ = spawn(argv, home.environment(user, address_), nullptr, &log_);
         g_unix_set_fd_nonblocking(log_, TRUE, nullptr);
