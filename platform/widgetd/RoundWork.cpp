@@ -1,7 +1,11 @@
 #include "platform/widgetd/RoundWork.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -13,26 +17,46 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The round's files are named relative to the pictures folder, opened once a round: a call
+// through the folder's /proc/self/fd path resolves that link again, several times a file.
+std::string pictureName(const std::string& id, int scale) {
+    return id + "@" + std::to_string(scale) + ".png";
+}
+
+std::string linksName(const std::string& id) {
+    return id + ".links.json";
+}
+
+std::string temporaryName(const std::string& name) {
+    return name + ".tmp-" + std::to_string(getpid());
+}
+
 // Pictures are a cache, drawn again at the next start if lost: replaced by rename so a reader
 // never sees half a file, without the cost of flushing them to the disk.
-bool replaceFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+bool replaceFile(int folder, const std::string& name, std::string_view bytes) {
+    const std::string temporary = temporaryName(name);
+    const int file = ::openat(folder, temporary.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file < 0) {
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written) {
-        std::filesystem::rename(temporary, path, error);
+    bool written = true;
+    for (std::string_view rest = bytes; written && !rest.empty();) {
+        const ssize_t count = ::write(file, rest.data(), rest.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        written = count > 0;
+        if (written) {
+            rest.remove_prefix(static_cast<std::size_t>(count));
+        }
     }
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
+    written = ::close(file) == 0 && written;
+    if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
+        return true;
     }
-    return true;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return false;
 }
 
 // The result of a successful answer, or throws with the extension's own message.
@@ -67,21 +91,17 @@ TimelineAsked askTimeline(ExtensionProcess& extension, const Placement& placemen
 
 // Gives `target` the file `source` holds, by a hard link renamed into place; false when the
 // folder does not allow it (the caller writes the bytes instead).
-bool linkFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    std::filesystem::path temporary = target;
-    temporary += ".tmp-" + std::to_string(getpid());
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    std::filesystem::create_hard_link(source, temporary, error);
-    if (error) {
+bool linkFile(int folder, const std::string& source, const std::string& target) {
+    const std::string temporary = temporaryName(target);
+    ::unlinkat(folder, temporary.c_str(), 0);
+    if (::linkat(folder, source.c_str(), folder, temporary.c_str(), 0) != 0) {
         return false;
     }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    const bool renamed = ::renameat(folder, temporary.c_str(), folder, target.c_str()) == 0;
+    // Gone, unless the rename failed, or found `target` already a link to the same file and so
+    // did nothing (as POSIX has it).
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return renamed;
 }
 
 // A widget's part in the round: the entry it shows and the scales it needs drawn.
@@ -112,8 +132,9 @@ Json renderRequest(const Picture& picture, const RenderSettings& settings) {
 
 // Draws one picture and puts it in place for each of its widgets: those whose file already shows
 // it are left alone, the first other one gets the bytes, the rest a link to its file.
-void drawPicture(ExtensionProcess& extension, const RoundInput& input, const Picture& picture,
-                 std::map<std::size_t, std::string>& linksTexts, RoundOutcome& outcome) {
+void drawPicture(ExtensionProcess& extension, const RoundInput& input, int folder,
+                 const Picture& picture, std::map<std::size_t, std::string>& linksTexts,
+                 RoundOutcome& outcome) {
     const int scale = picture.scale;
     auto fingerprintOf = [&](const Plan& plan) -> const std::string* {
         const auto& known = input.jobs[plan.job].fingerprints;
@@ -150,9 +171,9 @@ void drawPicture(ExtensionProcess& extension, const RoundInput& input, const Pic
     if (!parseLinkMap(linksText)) {
         throw std::runtime_error("o mapa de links veio ilegível");
     }
-    std::optional<std::filesystem::path> source;
+    std::optional<std::string> source;
     if (unchanged) {
-        source = picturePath(input.pictures, input.jobs[holder->job].placement.id, scale);
+        source = pictureName(input.jobs[holder->job].placement.id, scale);
     }
     std::string bytes = std::move(answer.bytes);
     for (const Plan* plan : picture.plans) {
@@ -162,16 +183,15 @@ void drawPicture(ExtensionProcess& extension, const RoundInput& input, const Pic
         }
         const std::string* known = fingerprintOf(*plan);
         if (fingerprint.empty() || !known || *known != fingerprint) {
-            std::filesystem::path target =
-                picturePath(input.pictures, input.jobs[plan->job].placement.id, scale);
-            if (!source || !linkFile(*source, target)) {
+            const std::string target = pictureName(input.jobs[plan->job].placement.id, scale);
+            if (!source || !linkFile(folder, *source, target)) {
                 if (bytes.empty()) {
                     // The file that showed it could not be linked: the picture is drawn whole.
                     ++outcome.renderRequests;
                     bytes = extension.request(renderRequest(picture, input.settings)).bytes;
                 }
-                if (bytes.empty() || !replaceFile(target, bytes)) {
-                    job.failure = "não consegui gravar " + target.string();
+                if (bytes.empty() || !replaceFile(folder, target, bytes)) {
+                    job.failure = "não consegui gravar " + (input.pictures / target).string();
                     continue;
                 }
                 source = target;
@@ -220,6 +240,8 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
     RoundOutcome outcome;
     std::error_code ignored;
     std::filesystem::create_directories(input.pictures, ignored);
+    const foundation::FileDescriptor folder(
+        ::open(input.pictures.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (input.fetchConfigurations) {
         try {
             outcome.configurations = resultOf(extension.request({{"command", "configurations"}}));
@@ -279,7 +301,7 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
             if (cancelled) {
                 throw std::runtime_error("o widgetd está terminando");
             }
-            drawPicture(extension, input, picture, linksTexts, outcome);
+            drawPicture(extension, input, folder.get(), picture, linksTexts, outcome);
         } catch (const std::exception& error) {
             for (const Plan* plan : picture.plans) {
                 std::string& failure = outcome.jobs[plan->job].failure;
@@ -290,6 +312,7 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
         }
     }
 
+    std::map<std::string, std::string> linksWritten;  // a link map's text, the file that has it
     for (const Plan& plan : plans) {
         RoundOutcome::Job& job = outcome.jobs[plan.job];
         if (!job.failure.empty()) {
@@ -298,10 +321,18 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
         auto text = linksTexts.find(plan.job);
         if (text != linksTexts.end()) {
             job.links = parseLinkMap(text->second);
-            const auto path = linksPath(input.pictures, input.jobs[plan.job].placement.id);
-            if (!job.changed.empty() && !replaceFile(path, text->second)) {
-                job.failure = "não consegui gravar " + path.string();
-                continue;
+            const std::string name = linksName(input.jobs[plan.job].placement.id);
+            if (!job.changed.empty()) {
+                // Widgets of one picture have one link map: written once, linked for the rest.
+                auto written = linksWritten.find(text->second);
+                if (written == linksWritten.end() ||
+                    !linkFile(folder.get(), written->second, name)) {
+                    if (!replaceFile(folder.get(), name, text->second)) {
+                        job.failure = "não consegui gravar " + (input.pictures / name).string();
+                        continue;
+                    }
+                    linksWritten.insert_or_assign(text->second, name);
+                }
             }
         }
         job.shown = plan.shown;

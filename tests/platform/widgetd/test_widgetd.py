@@ -1127,8 +1127,9 @@ class Timelines(unittest.TestCase):
         return [json.loads(line) for line in lines]
 
     def test_entries_are_shown_when_their_date_comes_and_the_policy_asks_again(self):
-        # Seconds apart, so that a busy machine's delays do not reorder them.
-        self.write_script({"offsets": [-5, 0, 3], "policy": {"afterOffset": 6}})
+        # Seconds apart, so that a busy machine's delays (several seconds beside a compositor's
+        # tests) do not reorder them.
+        self.write_script({"offsets": [-5, 0, 5], "policy": {"afterOffset": 9}})
         self.session.start(extension=FAKE)
         started = time.monotonic()
         widget = self.session.place("k", "small")
@@ -1147,7 +1148,7 @@ class Timelines(unittest.TestCase):
         self.assertEqual(seen, [("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 1), ("render", 2),
                                 ("timeline", None), ("render", 0)])
-        self.assertGreater(elapsed, 5.8)
+        self.assertGreater(elapsed, 8.8)
         self.assertTrue(self.session.picture(widget).exists())
 
     def test_a_timeline_that_asks_for_the_past_does_not_spin(self):
