@@ -146,6 +146,14 @@ void explain(ReadFault* why, simdjson::error_code error, std::string_view bytes)
     }
 }
 
+// A parser kept between documents keeps its buffers when they are large enough already.
+bool ensureCapacity(simdjson::dom::parser& parser, std::size_t size) {
+    if (parser.capacity() >= size && parser.max_depth() == detail::maxNestingDepth) {
+        return true;
+    }
+    return parser.allocate(size, detail::maxNestingDepth) == simdjson::SUCCESS;
+}
+
 }  // namespace
 
 namespace detail {
@@ -159,7 +167,7 @@ std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parse
         size -= byteOrderMark.size();
         capacity -= byteOrderMark.size();
     }
-    if (parser.allocate(size, maxNestingDepth) != simdjson::SUCCESS) {
+    if (!ensureCapacity(parser, size)) {
         explain(why, simdjson::MEMALLOC, {});
         return std::nullopt;
     }
@@ -175,7 +183,7 @@ std::optional<simdjson::dom::element> parseDocument(simdjson::dom::parser& parse
         // The document keeps none of its input: the rewritten text may go once it is parsed.
         simdjson::padded_string padded(*rewritten);
         rewritten.reset();
-        if (parser.allocate(padded.size(), maxNestingDepth) != simdjson::SUCCESS) {
+        if (!ensureCapacity(parser, padded.size())) {
             explain(why, simdjson::MEMALLOC, {});
             return std::nullopt;
         }

@@ -69,7 +69,10 @@ bool readValue(element value, std::string& out, ReadFault* why) {
     if (value.get_string().get(text) != simdjson::SUCCESS) {
         return fail(why, shown(value) + " não é um texto");
     }
-    out.assign(text);
+    // clear and append, not assign: assign takes libstdc++'s general replace, several times
+    // slower for the short texts that records are made of.
+    out.clear();
+    out.append(text);
     return true;
 }
 
@@ -197,7 +200,9 @@ class Members {
             out.reset();
             return true;
         }
-        return readValue(values_[i], out.emplace(), why_) || failedWithin(why_, name);
+        // A value already there is read over, keeping what it allocated (see SomePlugins).
+        T& value = out ? *out : out.emplace();
+        return readValue(values_[i], value, why_) || failedWithin(why_, name);
     }
 
   private:
@@ -243,14 +248,16 @@ bool readValue(element value, PluginInfo& out, ReadFault* why) {
 }
 
 // Each entry is read in full, so any fault still fails the whole list; only what is kept stays.
+// Entries that are not kept are read into the same record, over each other, so that skipping
+// one costs no allocation.
 bool readValue(element value, SomePlugins& out, ReadFault* why) {
     simdjson::dom::array array;
     if (value.get_array().get(array) != simdjson::SUCCESS) {
         return fail(why, shown(value) + " não é uma lista");
     }
     std::size_t index = 0;
+    PluginInfo info;
     for (element item : array) {
-        PluginInfo info;
         if (!readValue(item, info, why)) {
             return failedAt(why, index);
         }
@@ -284,19 +291,36 @@ bool readValue(element value, WidgetContent& out, ReadFault* why) {
            members.optional("style", out.style);
 }
 
-// Each thread keeps its own parser, so readers share nothing and any thread may read at any
-// time. Only the parser's buffers are kept between files, never what a file held: the buffers
-// hold nothing that outlives one reading.
+// Documents up to this size are parsed by a parser that each thread keeps, so that reading one
+// does not allocate and free the parser's buffers (several times the document's size) again.
+// A larger document gets a parser of its own, freed with it: no thread holds on to the buffers
+// of the largest file it ever read.
+constexpr std::size_t keptParserCapacity = 64 * 1024;
+
+// Calls `read` with a parser for a document of `size` bytes. Readers share nothing, so any thread
+// may read at any time; only the kept parser's buffers outlive one reading, never what a
+// document held.
+template <typename Read>
+auto withParser(std::size_t size, Read&& read) {
+    if (size > keptParserCapacity) {
+        simdjson::dom::parser own;
+        return read(own);
+    }
+    thread_local simdjson::dom::parser kept;
+    return read(kept);
+}
+
 template <typename Record>
 std::optional<Record> readRecord(const char* bytes, std::size_t size, std::size_t capacity,
                                  ReadFault* why = nullptr) {
-    simdjson::dom::parser parser;
-    auto root = detail::parseDocument(parser, bytes, size, capacity, why);
-    Record record;
-    if (!root || !readValue(*root, record, why)) {
-        return std::nullopt;
-    }
-    return record;
+    return withParser(size, [&](simdjson::dom::parser& parser) -> std::optional<Record> {
+        auto root = detail::parseDocument(parser, bytes, size, capacity, why);
+        Record record;
+        if (!root || !readValue(*root, record, why)) {
+            return std::nullopt;
+        }
+        return record;
+    });
 }
 
 template <typename Record>
@@ -318,18 +342,19 @@ std::optional<Index> readIndex(std::string_view bytes) {
 
 std::optional<Index> readIndex(const foundation::Data& file,
                                const std::function<bool(const PluginInfo&)>& keep) {
-    simdjson::dom::parser parser;
-    auto root = detail::parseDocument(parser, file.bytes(), file.size(), file.capacity());
-    if (!root) {
-        return std::nullopt;
-    }
-    static constexpr std::array<std::string_view, 1> names{"plugins"};
-    Members members(*root, names, nullptr);
-    SomePlugins plugins{keep, {}};
-    if (!members.isObject() || !members.required("plugins", plugins)) {
-        return std::nullopt;
-    }
-    return Index{std::move(plugins.kept)};
+    return withParser(file.size(), [&](simdjson::dom::parser& parser) -> std::optional<Index> {
+        auto root = detail::parseDocument(parser, file.bytes(), file.size(), file.capacity());
+        if (!root) {
+            return std::nullopt;
+        }
+        static constexpr std::array<std::string_view, 1> names{"plugins"};
+        Members members(*root, names, nullptr);
+        SomePlugins plugins{keep, {}};
+        if (!members.isObject() || !members.required("plugins", plugins)) {
+            return std::nullopt;
+        }
+        return Index{std::move(plugins.kept)};
+    });
 }
 
 std::optional<PluginInfo> readPluginInfo(std::string_view bytes) {

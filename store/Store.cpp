@@ -118,7 +118,13 @@ SlotContent slot(std::int64_t inSlot) {
     if (!widgets) {
         return {};
     }
-    auto plugins = readPlugins(*widgets, nullptr);
+    // Only the slot's plugin is kept: the others are read, so that a fault in any of them still
+    // makes the index unreadable, but not copied.
+    bool taken = false;
+    const std::function<bool(const PluginInfo&)> firstOfTheSlot = [&](const PluginInfo& info) {
+        return !taken && info.slot == inSlot && (taken = true);
+    };
+    auto plugins = readPlugins(*widgets, &firstOfTheSlot);
     SlotContent found{firstInSlot(plugins, inSlot), std::nullopt};
     if (found.plugin) {
         found.content = readContent(*widgets, *found.plugin);

@@ -9,11 +9,13 @@
 namespace tavrinel {
 
 std::optional<WidgetsFolder> WidgetsFolder::open(const std::filesystem::path& root) {
-    foundation::FileDescriptor container(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!container) {
-        return std::nullopt;
-    }
-    auto folder = foundation::openBeneath(container.get(), "widgets", O_PATH | O_DIRECTORY);
+    // One call, where opening the container and then `widgets` beneath it took three: a read
+    // costs a handful of system calls, and each counts. O_NOFOLLOW on the last step is what
+    // keeps `widgets` from leading out; it follows no link there, even one that would stay
+    // inside, as the walk of older kernels never does anywhere.
+    const std::string path = root.native() + "/widgets";
+    foundation::FileDescriptor folder(
+        ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         return std::nullopt;
     }
@@ -33,7 +35,8 @@ std::optional<foundation::Data> WidgetsFolder::readJsonFile(std::string_view nam
     if (!file) {
         return std::nullopt;
     }
-    return foundation::Data::contentsOfOpenFile(file.get(), maxJsonFileSize);
+    return foundation::Data::contentsOfOpenSmallFile(file.get(), likelyJsonFileSize,
+                                                     maxJsonFileSize);
 }
 
 }  // namespace tavrinel

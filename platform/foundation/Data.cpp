@@ -80,4 +80,41 @@ std::optional<Data> Data::contentsOfOpenFile(int fd, std::size_t maxSize) {
     return Data(std::move(storage), size);
 }
 
+std::optional<Data> Data::contentsOfOpenSmallFile(int fd, std::size_t firstRead,
+                                                  std::size_t maxSize) {
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const std::size_t first = std::max<std::size_t>(1, std::min(firstRead, maxSize));
+    auto storage = allocate(first);
+    ssize_t count = 0;
+    do {
+        count = ::read(fd, storage.get(), first);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    if (size < first) {
+        if (size > maxSize) {
+            return std::nullopt;
+        }
+        std::memset(storage.get() + size, 0, slack);
+        return Data(std::move(storage), size);
+    }
+    if (size > maxSize) {
+        return std::nullopt;
+    }
+    // A larger file: the rest is read as any other file, then joined to what came first.
+    auto rest = contentsOfOpenFile(fd, maxSize);
+    if (!rest || rest->size() > maxSize - size) {
+        return std::nullopt;
+    }
+    auto whole = allocate(size + rest->size());
+    std::memcpy(whole.get(), storage.get(), size);
+    std::memcpy(whole.get() + size, rest->bytes(), rest->size());
+    std::memset(whole.get() + size + rest->size(), 0, slack);
+    return Data(std::move(whole), size + rest->size());
+}
+
 }  // namespace foundation

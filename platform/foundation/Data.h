@@ -40,6 +40,15 @@ class Data {
     // descriptor stays open.
     static std::optional<Data> contentsOfOpenFile(int fd, std::size_t maxSize);
 
+    // The same for files that are nearly always small, one system call cheaper: the first
+    // `firstRead` bytes are read without asking the file's size and kind first, and a read that
+    // comes back shorter is taken as the whole file, as for a regular file it is. Only a file
+    // that fills them is measured and read on as above. So a small file's kind goes unchecked:
+    // `fd` must be non-blocking, so that a pipe gives what was written to it, never waiting; a
+    // folder gives nothing.
+    static std::optional<Data> contentsOfOpenSmallFile(int fd, std::size_t firstRead,
+                                                       std::size_t maxSize);
+
     const char* bytes() const { return storage_.get(); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return size_ + slack; }

@@ -208,11 +208,18 @@ TEST_F(StoreTest, LinksDoNotLeadOutOfTheWidgetsFolder) {
         std::filesystem::remove(link);
     }
 
-    // The widgets folder itself may not lead out either.
+    // The widgets folder itself may not lead out either; it is never a link, even one that
+    // stays in the container.
     std::filesystem::rename(group.root() / "widgets", group.root() / "moved");
     std::filesystem::create_directory_symlink(outside, group.root() / "widgets");
     EXPECT_FALSE(Store::plugin(1));
     EXPECT_FALSE(Store::content(PluginInfo{.id = "a", .name = "A"}));
+    std::filesystem::remove(group.root() / "widgets");
+    group.write("moved/index.json", index);
+    group.write("moved/a.json", content);
+    std::filesystem::create_directory_symlink("moved", group.root() / "widgets");
+    EXPECT_FALSE(Store::plugin(1));
+    EXPECT_FALSE(Store::slot(1).plugin);
 }
 
 // The container is where the system says it is, links on the way included.

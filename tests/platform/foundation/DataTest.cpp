@@ -1,8 +1,10 @@
 #include "platform/foundation/Data.h"
 #include "tests/support/TemporaryAppGroup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -70,6 +72,54 @@ TEST(Data, StopsAtTheSizeLimit) {
             EXPECT_GT(data->size(), 0u);
         }
     }
+}
+
+// The small-file reader: a file shorter than its first read, one that fills it exactly, and
+// larger ones joined from the two reads, each within and past its limit.
+TEST(Data, ReadsSmallFilesInOneReadAndLargerOnesWhole) {
+    testsupport::TemporaryAppGroup group;
+    constexpr std::size_t firstRead = 16;
+    struct Case {
+        std::size_t size;
+        std::size_t limit;
+        bool readable;
+    };
+    const Case cases[] = {
+        {0, 100, true},      {5, 100, true},  {16, 100, true},     {17, 100, true},
+        {5000, 10000, true}, {5, 5, true},    {5, 4, false},       {16, 16, true},
+        {17, 16, false},     {40, 39, false}, {5000, 4999, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes within " + std::to_string(c.limit));
+        std::string contents(c.size, 'x');
+        for (std::size_t i = 0; i < c.size; ++i) {
+            contents[i] = static_cast<char>('a' + i % 26);
+        }
+        group.write("file", contents);
+        int fd = ::open((group.root() / "file").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto data = Data::contentsOfOpenSmallFile(fd, firstRead, c.limit);
+        ::close(fd);
+        ASSERT_EQ(data.has_value(), c.readable);
+        if (data) {
+            EXPECT_EQ(data->view(), contents);
+            for (std::size_t i = c.size; i < data->capacity(); ++i) {
+                ASSERT_EQ(data->bytes()[i], '\0');
+            }
+        }
+    }
+
+    // Not a file: a folder gives nothing, a pipe without a writer an empty reading at once.
+    std::filesystem::create_directories(group.root() / "folder");
+    ASSERT_EQ(::mkfifo((group.root() / "pipe").c_str(), 0600), 0);
+    int folder = ::open((group.root() / "folder").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(Data::contentsOfOpenSmallFile(folder, firstRead, 100));
+    ::close(folder);
+    int pipe = ::open((group.root() / "pipe").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    auto fromPipe = Data::contentsOfOpenSmallFile(pipe, firstRead, 100);
+    ::close(pipe);
+    ASSERT_TRUE(fromPipe);
+    EXPECT_EQ(fromPipe->size(), 0u);
 }
 
 }  // namespace
