@@ -2,6 +2,7 @@
 
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/raster/FontLibrary.h"
+#include "platform/ui/raster/GraphemePrefix.h"
 #include "platform/ui/text/SystemFontMetrics.h"
 
 #include <algorithm>
@@ -71,9 +72,24 @@ std::optional<std::string> validatedUtf8(std::string_view text) {
 constexpr int longestWord = 64;
 constexpr std::string_view zeroWidthSpace = "\u200B";
 
+// Whether some run of bytes between ASCII spaces and line ends is longer than a word may be: a
+// text without one has no word to cut (a grapheme takes at least a byte), and is spared
+// finding its graphemes.
+bool mayHaveLongWords(std::string_view text) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            run = 0;
+        } else if (++run > static_cast<std::size_t>(longestWord)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // `text` with its overlong words cut into pieces, in `out`; false when it has none.
 bool cutLongWords(std::string_view text, std::string& out) {
-    if (text.size() <= static_cast<std::size_t>(longestWord))
+    if (!mayHaveLongWords(text))
         return false;
     const int characters = static_cast<int>(g_utf8_strlen(text.data(), text.size()));
     std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
@@ -107,36 +123,6 @@ bool cutLongWords(std::string_view text, std::string& out) {
 // bytes (more for wrapped lines, as many as the lines wanted may hold), and more each time that
 // proves too little.
 constexpr std::size_t firstPart = 1024;
-
-// The length of the longest start of `text` (valid UTF-8) of at most `bytes` that ends between
-// two graphemes. A first grapheme longer than that (a letter under thousands of marks) is cut
-// between two of its characters.
-std::size_t graphemePrefix(std::string_view text, std::size_t bytes) {
-    if (bytes >= text.size())
-        return text.size();
-    // Whether a grapheme ends before a character depends on that character, so the breaks are
-    // found in a window reaching a little past the cut.
-    std::size_t window = std::min(text.size(), bytes + 16);
-    while (window < text.size() && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80)
-        ++window;
-    const std::string_view part = text.substr(0, window);
-    const int characters = static_cast<int>(g_utf8_strlen(part.data(), part.size()));
-    std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
-    pango_get_log_attrs(part.data(), static_cast<int>(part.size()), -1,
-                        pango_language_from_string("pt-br"), attributes.data(), characters + 1);
-    std::size_t best = 0;
-    std::size_t lastCharacter = 0;
-    const char* at = part.data();
-    for (int i = 0; i < characters; ++i, at = g_utf8_next_char(at)) {
-        const auto offset = static_cast<std::size_t>(at - part.data());
-        if (offset > bytes)
-            break;
-        lastCharacter = offset;
-        if (attributes[i].is_cursor_position)
-            best = offset;
-    }
-    return best > 0 ? best : std::max<std::size_t>(lastCharacter, 1);
-}
 
 // The byte length of the line separator at the start of `text`, 0 when there is none: the
 // characters after which a line always breaks.
@@ -239,13 +225,40 @@ int TextLayout::pangoWidth(double points) {
     return units >= INT_MAX / 2 ? -1 : static_cast<int>(std::max(units, 0.0));
 }
 
-TextLayout::TextLayout(const TextRequest& request, Size canvas, bool validUtf8)
+namespace {
+
+Size validCanvas(Size canvas) {
+    return canvas.width > 0 && canvas.height > 0 && std::isfinite(canvas.width) &&
+                   std::isfinite(canvas.height)
+               ? canvas
+               : TextLayout::anyCanvas;
+}
+
+// No more lines are laid out than the canvas can show, and one.
+int linesThatCanShow(double size, Size canvas) {
+    const double line = SystemFontMetrics::lineHeight * size;
+    if (!(line > 0))
+        return 0;
+    const double lines = std::ceil(canvas.height / line) + 1;
+    return lines < INT_MAX / 4 ? static_cast<int>(lines) : INT_MAX / 4;
+}
+
+}  // namespace
+
+int TextLayout::linesLaidOut(const TextRequest& request, Size canvas) {
+    int limit = request.lineLimit == 0 ? 0 : std::max(request.lineLimit, 1);
+    const int cap = linesThatCanShow(validSize(request.font.size), validCanvas(canvas));
+    if (cap > 0 && (limit == 0 || limit > cap))
+        limit = cap;
+    return limit;
+}
+
+TextLayout::TextLayout(const TextRequest& request, Size canvas, bool validUtf8,
+                       RelatedLayouts related)
     : size_(validSize(request.font.size)),
       maxWidth_(validWidth(request.maxWidth)),
-      canvas_(canvas.width > 0 && canvas.height > 0 && std::isfinite(canvas.width) &&
-                      std::isfinite(canvas.height)
-                  ? canvas
-                  : anyCanvas) {
+      canvas_(validCanvas(canvas)),
+      related_(related) {
     if (auto valid = validUtf8 ? std::nullopt : validatedUtf8(request.text)) {
         validText_ = std::move(*valid);
         TextRequest validRequest = request;
@@ -254,22 +267,13 @@ TextLayout::TextLayout(const TextRequest& request, Size canvas, bool validUtf8)
     } else {
         layOut(request);
     }
-}
-
-int TextLayout::linesThatCanShow() const {
-    const double line = SystemFontMetrics::lineHeight * size_;
-    if (!(line > 0))
-        return 0;
-    const double lines = std::ceil(canvas_.height / line) + 1;
-    return lines < INT_MAX / 4 ? static_cast<int>(lines) : INT_MAX / 4;
+    related_ = {};
 }
 
 void TextLayout::layOut(const TextRequest& request) {
-    // No more lines are laid out than the canvas can show, and one; a text that needs more is
-    // cut there as a line limit would cut it.
-    int limit = request.lineLimit == 0 ? 0 : std::max(request.lineLimit, 1);
-    if (const int cap = linesThatCanShow(); cap > 0 && (limit == 0 || limit > cap))
-        limit = cap;
+    // A text that needs more lines than the canvas can show is cut there as a line limit would
+    // cut it.
+    const int limit = linesLaidOut(request, canvas_);
 
     if (maxWidth_ && pangoWidth(*maxWidth_) == 0) {
         layOutWithoutRoom(request, limit);
@@ -311,6 +315,9 @@ void TextLayout::layOutWrapped(const TextRequest& request, int limit) {
     // holds every line shown and the one that decides where the ellipsis goes.
     const std::string_view text = request.text;
     const std::size_t wanted = static_cast<std::size_t>(limit) + 2;
+    // The same text broken at the same width with at least as many lines has these lines first.
+    if (takeSameWidthLines(wanted))
+        return;
     for (std::size_t budget = firstWrappedPart(wanted);;) {
         std::string_view part = text;
         if (limit > 0 && budget < text.size())
@@ -332,10 +339,40 @@ void TextLayout::layOutWrapped(const TextRequest& request, int limit) {
     }
 }
 
+bool TextLayout::takeSameWidthLines(std::size_t lines) {
+    const TextLayout* same = related_.sameWidth;
+    if (!same || !same->full_ || same->maxWidth_ != maxWidth_)
+        return false;
+    const auto laidOut = static_cast<std::size_t>(pango_layout_get_line_count(same->full_));
+    if (same->partial_ && laidOut < lines)
+        return false;
+    full_ = static_cast<PangoLayout*>(g_object_ref(same->full_));
+    partial_ = same->partial_;
+    return true;
+}
+
+double TextLayout::bytesPerLine() const {
+    const int count = full_ && maxWidth_ ? pango_layout_get_line_count(full_) : 0;
+    if (count < 2)
+        return 0;
+    // The last line may be cut short by the end of the part laid out; the others are whole.
+    const PangoLayoutLine* last = pango_layout_get_line_readonly(full_, count - 1);
+    return static_cast<double>(last->start_index) / (count - 1);
+}
+
 std::size_t TextLayout::firstWrappedPart(std::size_t lines) const {
-    // Lines of the width offered, of letters 0.4 of the size wide (narrower than most text's
-    // average, so that one layout usually holds every line wanted); no more than four first
-    // parts, as the width offered may be far wider than anything shown.
+    // As many bytes per line as the same text took wrapped before, in proportion to the widths,
+    // and a tenth more; lacking that, lines of the width offered, of letters 0.4 of the size
+    // wide (narrower than most text's average, so that one layout usually holds every line
+    // wanted). No more than four first parts, as the width offered may be far wider than
+    // anything shown.
+    const TextLayout* before = related_.wrapped;
+    if (const double known = before ? before->bytesPerLine() : 0;
+        known > 0 && *before->maxWidth_ > 0) {
+        const double bytes =
+            1.1 * known * (*maxWidth_ / *before->maxWidth_) * static_cast<double>(lines);
+        return static_cast<std::size_t>(std::clamp(bytes, 64.0, 4.0 * firstPart));
+    }
     const double perLine = std::ceil(*maxWidth_ / (0.4 * size_));
     const double bytes = perLine * static_cast<double>(lines);
     if (!(bytes > static_cast<double>(firstPart)))
@@ -346,6 +383,13 @@ std::size_t TextLayout::firstWrappedPart(std::size_t lines) const {
 
 void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {
     const std::string_view text = request.text;
+    // Laid out for more lines, a text that had no more than these is laid out the same.
+    if (limit > 0 && takeSameWidthLines(0) && pango_layout_get_line_count(full_) > limit) {
+        g_object_unref(full_);
+        full_ = nullptr;
+    }
+    if (full_)
+        return;
     if (text.size() <= firstPart) {
         full_ = makeLayout(request, text);
         return;
@@ -354,10 +398,13 @@ void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {
     // on, are laid out, and each no further than a line could show.
     std::string shown;
     std::size_t at = 0;
+    PangoLayout* probe = nullptr;  // the layout of a text of one paragraph, cut
     for (int lines = 1;; ++lines) {
         std::size_t separator = 0;
         const std::size_t end = lineEnd(text, at, separator);
-        shown += cutToLongestLine(request, text.substr(at, end - at));
+        const bool onlyParagraph = at == 0 && end == text.size();
+        shown +=
+            cutToLongestLine(request, text.substr(at, end - at), onlyParagraph ? &probe : nullptr);
         if (end == text.size())
             break;
         if (limit > 0 && lines > limit) {
@@ -367,22 +414,26 @@ void TextLayout::layOutUnwrapped(const TextRequest& request, int limit) {
         shown += text.substr(end, separator);
         at = end + separator;
     }
-    full_ = makeLayout(request, shown);
+    full_ = probe ? probe : makeLayout(request, shown);
 }
 
 std::string_view TextLayout::cutToLongestLine(const TextRequest& request,
-                                              std::string_view paragraph) {
+                                              std::string_view paragraph, PangoLayout** probe) {
     for (std::size_t budget = firstPart; budget < paragraph.size(); budget *= 4) {
         const std::string_view part = paragraph.substr(0, graphemePrefix(paragraph, budget));
         PangoLayout* layout = makeLayout(request, part);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
         // Twice the canvas: a line so wide shows nothing of what follows, wherever it stands.
         if (logical.width >= 2 * canvas_.width * PANGO_SCALE) {
             partial_ = true;
+            if (probe)
+                *probe = layout;
+            else
+                g_object_unref(layout);
             return part;
         }
+        g_object_unref(layout);
     }
     return paragraph;
 }
@@ -437,21 +488,21 @@ PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view
         return makeLayout(oneLine, text);
     };
 
-    // Where the text may be cut: between graphemes, never inside one.
+    // Where the text may be cut: between graphemes, never inside one. Found without shaping
+    // the text, which a layout of it would.
     std::vector<std::size_t> cuts;
     {
-        PangoLayout* probe = makeLayout(oneLine, source);
-        int count = 0;
-        const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(probe, &count);
-        const char* begin = pango_layout_get_text(probe);
-        const char* at = begin;
-        for (int i = 0; i < count; ++i) {
-            if (attributes[i].is_cursor_position)
-                cuts.push_back(static_cast<std::size_t>(at - begin));
-            if (*at)
+        const int characters = static_cast<int>(g_utf8_strlen(source.data(), source.size()));
+        std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
+        pango_get_log_attrs(source.data(), static_cast<int>(source.size()), -1,
+                            pango_language_from_string("pt-br"), attributes.data(), characters + 1);
+        const char* at = source.data();
+        for (int i = 0; i <= characters; ++i) {
+            if (attributes[static_cast<std::size_t>(i)].is_cursor_position)
+                cuts.push_back(static_cast<std::size_t>(at - source.data()));
+            if (i < characters)
                 at = g_utf8_next_char(at);
         }
-        g_object_unref(probe);
     }
     if (cuts.empty() || cuts.front() != 0)
         cuts.insert(cuts.begin(), 0);
@@ -484,8 +535,8 @@ PangoLayout* TextLayout::ellipsised(const TextRequest& request, std::string_view
 }
 
 std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request, Size canvas,
-                                                   bool validUtf8) {
-    return {new TextLayout(request, canvas, validUtf8), [](const TextLayout* layout) {
+                                                   bool validUtf8, RelatedLayouts related) {
+    return {new TextLayout(request, canvas, validUtf8, related), [](const TextLayout* layout) {
                 auto lock = FontLibrary::shared().lock();
                 delete layout;
             }};

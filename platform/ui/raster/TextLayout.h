@@ -13,6 +13,19 @@
 
 namespace ui::raster {
 
+class TextLayout;
+
+// Layouts of the same text, font and tracking made before, which spare work on a new one.
+struct RelatedLayouts {
+    // At the same width (or also unwrapped) and with at least as many lines laid out (see
+    // TextLayout::linesLaidOut): the new one takes its lines instead of breaking the text again
+    // when they are all it needs.
+    const TextLayout* sameWidth = nullptr;
+    // Wrapped at any width: how many bytes its lines took tells how much of a long text to lay
+    // out first.
+    const TextLayout* wrapped = nullptr;
+};
+
 // A text broken into the lines it is drawn in, shared by measurement and drawing so that both
 // arrive at the same lines.
 //
@@ -39,12 +52,17 @@ class TextLayout final : public ShapedText {
 
     // `canvas`: the one the text is drawn on; any canvas when not known. `validUtf8`: the text
     // is known to be valid UTF-8, which spares checking it again.
-    explicit TextLayout(const TextRequest& request, Size canvas = anyCanvas,
-                        bool validUtf8 = false);
+    explicit TextLayout(const TextRequest& request, Size canvas = anyCanvas, bool validUtf8 = false,
+                        RelatedLayouts related = {});
     // A layout shared by measurement and drawing; whoever lets go of it last need not hold the
     // lock, which it takes to free the Pango objects.
     static std::shared_ptr<const TextLayout> make(const TextRequest& request,
-                                                  Size canvas = anyCanvas, bool validUtf8 = false);
+                                                  Size canvas = anyCanvas, bool validUtf8 = false,
+                                                  RelatedLayouts related = {});
+    // The most lines laid out for `request` on `canvas`, 0 for all: its line limit, and no more
+    // than the canvas can show and one. Requests that agree on it and on all else but their
+    // line limit give the same layout.
+    static int linesLaidOut(const TextRequest& request, Size canvas);
     static constexpr Size anyCanvas{largestCanvasSide, largestCanvasSide};
     ~TextLayout() override;
     TextLayout(const TextLayout&) = delete;
@@ -70,16 +88,23 @@ class TextLayout final : public ShapedText {
 
   private:
     PangoLayout* makeLayout(const TextRequest& request, std::string_view text) const;
-    int linesThatCanShow() const;
     void layOut(const TextRequest& request);
     // `limit`: the most lines laid out, 0 for all.
     void layOutWrapped(const TextRequest& request, int limit);
     // The bytes of a long text first laid out to fill `lines` wrapped lines.
     std::size_t firstWrappedPart(std::size_t lines) const;
+    // The bytes per line of this wrapped layout's complete lines, 0 when it has none.
+    double bytesPerLine() const;
+    // Takes the lines of the related layout at the same width when they are all that `lines`
+    // lines need; false when it cannot.
+    bool takeSameWidthLines(std::size_t lines);
     void layOutUnwrapped(const TextRequest& request, int limit);
     void layOutWithoutRoom(const TextRequest& request, int limit);
     // The paragraph, or a start of it whose line is already twice as wide as the canvas.
-    std::string_view cutToLongestLine(const TextRequest& request, std::string_view paragraph);
+    // The layout of the start returned is kept in `probe` when it is given and the paragraph
+    // was cut.
+    std::string_view cutToLongestLine(const TextRequest& request, std::string_view paragraph,
+                                      PangoLayout** probe = nullptr);
     // One line of `source`: as many graphemes as fit in the width, then an ellipsis.
     PangoLayout* ellipsised(const TextRequest& request, std::string_view source) const;
     // The first `count` lines of `layout`.
@@ -92,6 +117,7 @@ class TextLayout final : public ShapedText {
     PangoLayout* full_ = nullptr;
     PangoLayout* tail_ = nullptr;  // the ellipsised last line, when the text was cut
     std::vector<Line> lines_;
+    RelatedLayouts related_;  // only while it is built
     bool truncated_ = false;
     bool partial_ = false;
 };

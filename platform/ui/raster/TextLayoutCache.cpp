@@ -1,6 +1,9 @@
 #include "platform/ui/raster/TextLayoutCache.h"
 
+#include <simdjson.h>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -33,13 +36,21 @@ const std::pair<const std::string, bool>& TextLayoutCache::stored(std::string_vi
     if (auto found = texts_.find(text); found != texts_.end()) {
         return *found;
     }
-    const bool valid = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    // As GLib's check would say, NUL characters included, several times faster on long texts.
+    const bool valid = simdjson::validate_utf8(text.data(), text.size()) &&
+                       std::memchr(text.data(), '\0', text.size()) == nullptr;
     return *texts_.emplace(std::string(text), valid).first;
 }
 
 std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& request) {
-    Key key{request.text,     request.font.size, static_cast<int>(request.font.weight),
-            request.tracking, request.lineLimit, request.maxWidth};
+    // Keyed by the lines laid out, not the limit asked: a text with no limit and one asked for
+    // more lines than the canvas shows are laid out alike.
+    Key key{request.text,
+            request.font.size,
+            static_cast<int>(request.font.weight),
+            request.tracking,
+            TextLayout::linesLaidOut(request, canvas_),
+            request.maxWidth};
     if (auto found = entries_.find(key); found != entries_.end())
         return found->second;
 
@@ -59,9 +70,36 @@ std::shared_ptr<const TextLayout> TextLayoutCache::layout(const TextRequest& req
     if (entries_.size() >= capacity)
         clear();
     const auto& [text, valid] = stored(request.text);
-    if (!layout)
-        layout = TextLayout::make(request, canvas_, valid);
     key.text = text;
+    if (!layout) {
+        // Stacks ask one text at one width for several line limits: the layout with the most
+        // lines at that width lends its lines to the others.
+        RelatedLayouts related;
+        Key anyLimit = key;
+        anyLimit.lineLimit = -1;
+        auto widest = mostLines_.find(anyLimit);
+        const bool lends = widest != mostLines_.end() &&
+                           (widest->second.first == 0 ||
+                            (key.lineLimit != 0 && widest->second.first >= key.lineLimit));
+        if (lends)
+            related.sameWidth = widest->second.second.get();
+        // And at any width, the last one wrapped tells how many bytes a line takes.
+        Key anyWidth = anyLimit;
+        anyWidth.maxWidth = std::nullopt;
+        const bool wraps = width && std::isfinite(*width) && TextLayout::pangoWidth(*width) > 0;
+        auto wrapped = lastWrapped_.find(anyWidth);
+        if (wraps && wrapped != lastWrapped_.end())
+            related.wrapped = wrapped->second.get();
+
+        layout = TextLayout::make(request, canvas_, valid, related);
+        if (widest == mostLines_.end()) {
+            mostLines_.emplace(anyLimit, std::make_pair(key.lineLimit, layout));
+        } else if (!lends) {
+            widest->second = {key.lineLimit, layout};
+        }
+        if (wraps)
+            lastWrapped_.insert_or_assign(anyWidth, layout);
+    }
     entries_.emplace(key, layout);
     return layout;
 }

@@ -26,6 +26,8 @@ class TextLayoutCache {
 
     std::shared_ptr<const TextLayout> layout(const TextRequest& request);
     void clear() {
+        lastWrapped_.clear();
+        mostLines_.clear();
         entries_.clear();
         texts_.clear();
     }
@@ -60,6 +62,11 @@ class TextLayoutCache {
     // Texts first, so that they outlive the keys viewing them.
     std::unordered_map<std::string, bool, TextHash, std::equal_to<>> texts_;
     std::unordered_map<Key, std::shared_ptr<const TextLayout>, KeyHash> entries_;
+    // By request without its line limit (-1): the lines laid out (0 for all) and the layout
+    // of the request with the most.
+    std::unordered_map<Key, std::pair<int, std::shared_ptr<const TextLayout>>, KeyHash> mostLines_;
+    // By request without its line limit and width: the last layout wrapped at a width.
+    std::unordered_map<Key, std::shared_ptr<const TextLayout>, KeyHash> lastWrapped_;
 };
 
 }  // namespace ui::raster
