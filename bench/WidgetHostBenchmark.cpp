@@ -20,6 +20,7 @@
 // measured is the work, not the wait for more reloads). The content files are rewritten outside
 // the timed part. Ratios of one run are printed at the end.
 #include "platform/widgets/BundleMain.h"
+#include "platform/widgets/ServeLoop.h"
 #include "platform/widgets/ServeProtocol.h"
 #include "tavrinel/BuildIdentity.h"
 #include "timeline/TavrinelWidgetBundle.h"
@@ -161,17 +162,7 @@ class BenchHost {
     void reloadAndWait(const char* method, GVariant* parameters, int pictures) {
         int target = pictures_ + pictures;
         g_variant_unref(call(method, parameters));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pictures_ < target) {
-            g_main_context_iteration(nullptr, FALSE);
-            drainLog();  // a full pipe would stop the host
-            if (pictures_ < target) {
-                g_usleep(100);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("no new picture within 30 s");
-            }
-        }
+        waitFor([&] { return pictures_ >= target; }, "no new picture within 30 s");
     }
 
     // Calls `method` and waits for the end of the host's round (its log line), whatever the round
@@ -180,17 +171,7 @@ class BenchHost {
         drainLog();
         int target = rounds_ + 1;
         g_variant_unref(call(method, parameters));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (rounds_ < target) {
-            g_main_context_iteration(nullptr, FALSE);
-            drainLog();
-            if (rounds_ < target) {
-                g_usleep(100);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("no round within 30 s");
-            }
-        }
+        waitFor([&] { return rounds_ >= target; }, "no round within 30 s");
     }
 
     int pictures() const { return pictures_; }
@@ -200,6 +181,38 @@ class BenchHost {
     }
 
   private:
+    // Runs the main context until `done`, woken by the signals and by the host's log (read as
+    // it comes: a full pipe would stop the host), never by a clock: what is measured is the
+    // host's time, not a polling interval's.
+    template <typename Done>
+    void waitFor(Done done, const char* failure) {
+        bool late = false;
+        const guint timer = g_timeout_add_seconds(
+            30,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        const guint watch = g_unix_fd_add(
+            log_, G_IO_IN,
+            [](int, GIOCondition, gpointer self) -> gboolean {
+                static_cast<BenchHost*>(self)->drainLog();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+        while (!done() && !late) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        g_source_remove(watch);
+        if (!late) {
+            g_source_remove(timer);
+        }
+        if (!done()) {
+            throw std::runtime_error(failure);
+        }
+    }
+
     // Counts the round lines widgetd has written to its standard error so far.
     void drainLog() {
         char buffer[4096];
@@ -285,6 +298,8 @@ void record(benchmark::State& state, const std::string& label,
 }
 
 void InProcessRender(benchmark::State& state) {
+    // As the extension's serve loop has it, so that both keep a picture's buffers alike.
+    widgetkit::keepLargeBlocksBetweenRequests();
     auto body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); };
     const auto names = tavrinel::TavrinelWidgetBundle::names();
     auto timeline = widgetkit::answerRequest(

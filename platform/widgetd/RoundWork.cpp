@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace widgetd {
@@ -73,9 +74,7 @@ struct TimelineAsked {
     std::string failure;
 };
 
-TimelineAsked askTimeline(ExtensionProcess& extension, const Placement& placement,
-                          RoundOutcome& outcome) {
-    ++outcome.timelineRequests;
+TimelineAsked askTimeline(ExtensionProcess& extension, const Placement& placement) {
     try {
         auto answer = extension.request(
             {{"command", "timeline"}, {"kind", placement.kind}, {"family", placement.family}});
@@ -86,6 +85,29 @@ TimelineAsked askTimeline(ExtensionProcess& extension, const Placement& placemen
         return {std::move(timeline), {}};
     } catch (const std::exception& error) {
         return {std::nullopt, error.what()};
+    }
+}
+
+// Calls `task(index, extension)` for every index below `count`, each time with the first
+// extension process free: the round's own on this thread and, when there is a helper and more
+// than one task, the helper on a thread of its own, so that two processes work at once on two
+// processors. Each task writes only what belongs to its index.
+template <typename Task>
+void shareOut(std::size_t count, ExtensionProcess& extension, ExtensionProcess* helper,
+              const Task& task) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&](ExtensionProcess& process) {
+        for (std::size_t index; (index = next.fetch_add(1)) < count;) {
+            task(index, process);
+        }
+    };
+    std::thread second;
+    if (helper && count > 1) {
+        second = std::thread(work, std::ref(*helper));
+    }
+    work(extension);
+    if (second.joinable()) {
+        second.join();
     }
 }
 
@@ -130,58 +152,73 @@ Json renderRequest(const Picture& picture, const RenderSettings& settings) {
             {"entry", *picture.entry}};
 }
 
-// Draws one picture and puts it in place for each of its widgets: those whose file already shows
-// it are left alone, the first other one gets the bytes, the rest a link to its file.
-void drawPicture(ExtensionProcess& extension, const RoundInput& input, int folder,
-                 const Picture& picture, std::map<std::size_t, std::string>& linksTexts,
-                 RoundOutcome& outcome) {
-    const int scale = picture.scale;
-    auto fingerprintOf = [&](const Plan& plan) -> const std::string* {
-        const auto& known = input.jobs[plan.job].fingerprints;
-        auto found = known.find(scale);
-        return found == known.end() ? nullptr : &found->second;
-    };
-    // Any widget's picture at this scale will do: when it comes out the same, that file is the
-    // picture and nothing is encoded.
-    const Plan* holder = nullptr;
+// What the extension drew for one picture, asked while other pictures may be drawn at once.
+struct Drawn {
+    const Plan* holder = nullptr;  // the widget whose file the picture was compared with
+    ExtensionAnswer answer;
+    std::string fingerprint;
+    bool unchanged = false;  // the holder's file shows it already: no bytes came
+    std::string linksText;
+    std::string failure;  // why there is no picture; empty when there is
+};
+
+const std::string* fingerprintOf(const RoundInput& input, const Plan& plan, int scale) {
+    const auto& known = input.jobs[plan.job].fingerprints;
+    auto found = known.find(scale);
+    return found == known.end() ? nullptr : &found->second;
+}
+
+// Asks for one picture. Any widget's picture at its scale will do for the comparison: when it
+// comes out the same, that file is the picture and nothing is encoded.
+Drawn requestPicture(ExtensionProcess& extension, const RoundInput& input, const Picture& picture) {
+    Drawn drawn;
     for (const Plan* plan : picture.plans) {
-        if (fingerprintOf(*plan)) {
-            holder = plan;
+        if (fingerprintOf(input, *plan, picture.scale)) {
+            drawn.holder = plan;
             break;
         }
     }
     Json request = renderRequest(picture, input.settings);
-    if (holder) {
-        request["unless"] = *fingerprintOf(*holder);
+    if (drawn.holder) {
+        request["unless"] = *fingerprintOf(input, *drawn.holder, picture.scale);
     }
-    ++outcome.renderRequests;
-    ExtensionAnswer answer = extension.request(request);
-    resultOf(answer);
-    if (!answer.header.contains("links")) {
+    drawn.answer = extension.request(request);
+    resultOf(drawn.answer);
+    if (!drawn.answer.header.contains("links")) {
         throw std::runtime_error("o desenho veio sem mapa de links");
     }
-    const Json& said = answer.header.value("fingerprint", Json());
-    const std::string fingerprint = said.is_string() ? said.get<std::string>() : std::string();
-    const bool unchanged =
-        holder && answer.header.value("unchanged", false) && fingerprint == request["unless"];
-    if (!unchanged && answer.bytes.empty()) {
+    const Json& said = drawn.answer.header.value("fingerprint", Json());
+    drawn.fingerprint = said.is_string() ? said.get<std::string>() : std::string();
+    drawn.unchanged = drawn.holder && drawn.answer.header.value("unchanged", false) &&
+                      drawn.fingerprint == request["unless"];
+    if (!drawn.unchanged && drawn.answer.bytes.empty()) {
         throw std::runtime_error("o desenho veio sem imagem");
     }
-    std::string linksText = answer.header["links"].dump();
-    if (!parseLinkMap(linksText)) {
+    drawn.linksText = drawn.answer.header["links"].dump();
+    if (!parseLinkMap(drawn.linksText)) {
         throw std::runtime_error("o mapa de links veio ilegível");
     }
+    return drawn;
+}
+
+// Puts a picture in place for each of its widgets: those whose file already shows it are left
+// alone, the first other one gets the bytes, the rest a link to its file.
+void placePicture(ExtensionProcess& extension, const RoundInput& input, int folder,
+                  const Picture& picture, Drawn& drawn,
+                  std::map<std::size_t, std::string>& linksTexts, RoundOutcome& outcome) {
+    const int scale = picture.scale;
+    const std::string& fingerprint = drawn.fingerprint;
     std::optional<std::string> source;
-    if (unchanged) {
-        source = pictureName(input.jobs[holder->job].placement.id, scale);
+    if (drawn.unchanged) {
+        source = pictureName(input.jobs[drawn.holder->job].placement.id, scale);
     }
-    std::string bytes = std::move(answer.bytes);
+    std::string bytes = std::move(drawn.answer.bytes);
     for (const Plan* plan : picture.plans) {
         RoundOutcome::Job& job = outcome.jobs[plan->job];
         if (!job.failure.empty()) {
             continue;
         }
-        const std::string* known = fingerprintOf(*plan);
+        const std::string* known = fingerprintOf(input, *plan, scale);
         if (fingerprint.empty() || !known || *known != fingerprint) {
             const std::string target = pictureName(input.jobs[plan->job].placement.id, scale);
             if (!source || !linkFile(folder, *source, target)) {
@@ -203,7 +240,7 @@ void drawPicture(ExtensionProcess& extension, const RoundInput& input, int folde
             job.fingerprints[scale] = fingerprint;
         }
         // The link map is in points, the same at every scale: the first one drawn is kept.
-        linksTexts.try_emplace(plan->job, linksText);
+        linksTexts.try_emplace(plan->job, drawn.linksText);
     }
 }
 
@@ -235,8 +272,8 @@ std::filesystem::path linksPath(const std::filesystem::path& folder, const std::
     return folder / (id + ".links.json");
 }
 
-RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
-                      const std::atomic<bool>& cancelled) {
+RoundOutcome runRound(ExtensionProcess& extension, ExtensionProcess* helper,
+                      const RoundInput& input, const std::atomic<bool>& cancelled) {
     RoundOutcome outcome;
     std::error_code ignored;
     std::filesystem::create_directories(input.pictures, ignored);
@@ -249,29 +286,52 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
             outcome.configurationsFailure = error.what();
         }
     }
+    const std::string terminating = "o widgetd está terminando";
+
+    // Widgets of one kind and family get the same timeline: ask once per round.
+    using KindAndFamily = std::pair<std::string, std::string>;
+    std::vector<const Placement*> timelinesWanted;
+    std::map<KindAndFamily, std::size_t> timelineOf;
+    for (const auto& request : input.jobs) {
+        if (!request.timeline) {
+            const Placement& placement = request.placement;
+            auto [found, added] = timelineOf.try_emplace(
+                KindAndFamily{placement.kind, placement.family}, timelinesWanted.size());
+            if (added) {
+                timelinesWanted.push_back(&placement);
+            }
+        }
+    }
+    std::vector<TimelineAsked> timelines(timelinesWanted.size());
+    std::atomic<int> timelineRequests{0};
+    shareOut(timelinesWanted.size(), extension, helper,
+             [&](std::size_t index, ExtensionProcess& process) {
+                 if (cancelled) {
+                     timelines[index].failure = terminating;
+                     return;
+                 }
+                 ++timelineRequests;
+                 timelines[index] = askTimeline(process, *timelinesWanted[index]);
+             });
+    outcome.timelineRequests = timelineRequests;
+
     // The plans point into the jobs' new timelines: the jobs never move.
     outcome.jobs.reserve(input.jobs.size());
     std::vector<Plan> plans;
-    // Widgets of one kind and family get the same timeline: ask once per round.
-    std::map<std::pair<std::string, std::string>, TimelineAsked> asked;
     for (std::size_t index = 0; index < input.jobs.size(); ++index) {
         const auto& request = input.jobs[index];
         RoundOutcome::Job& job =
             outcome.jobs.emplace_back(RoundOutcome::Job{.id = request.placement.id});
         if (cancelled) {
-            job.failure = "o widgetd está terminando";
+            job.failure = terminating;
             continue;
         }
         const WidgetTimeline* timeline = request.timeline ? &*request.timeline : nullptr;
         if (!timeline) {
-            auto key = std::make_pair(request.placement.kind, request.placement.family);
-            auto found = asked.find(key);
-            if (found == asked.end()) {
-                found =
-                    asked.emplace(key, askTimeline(extension, request.placement, outcome)).first;
-            }
-            job.newTimeline = found->second.timeline;
-            job.failure = found->second.failure;
+            const TimelineAsked& asked = timelines[timelineOf.at(
+                KindAndFamily{request.placement.kind, request.placement.family})];
+            job.newTimeline = asked.timeline;
+            job.failure = asked.failure;
             timeline = job.newTimeline ? &*job.newTimeline : nullptr;
         }
         if (timeline) {
@@ -295,18 +355,38 @@ RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
             pictures[found->second].plans.push_back(&plan);
         }
     }
-    std::map<std::size_t, std::string> linksTexts;
-    for (const Picture& picture : pictures) {
+    // Drawn at once by both processes; then put in place one after the other, in order.
+    std::vector<Drawn> drawn(pictures.size());
+    std::atomic<int> renderRequests{0};
+    shareOut(pictures.size(), extension, helper, [&](std::size_t index, ExtensionProcess& process) {
         try {
             if (cancelled) {
-                throw std::runtime_error("o widgetd está terminando");
+                throw std::runtime_error(terminating);
             }
-            drawPicture(extension, input, folder.get(), picture, linksTexts, outcome);
+            ++renderRequests;
+            drawn[index] = requestPicture(process, input, pictures[index]);
         } catch (const std::exception& error) {
+            drawn[index].failure = error.what();
+        }
+    });
+    outcome.renderRequests = renderRequests;
+    std::map<std::size_t, std::string> linksTexts;
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        const Picture& picture = pictures[index];
+        std::string failure = drawn[index].failure;
+        if (failure.empty()) {
+            try {
+                placePicture(extension, input, folder.get(), picture, drawn[index], linksTexts,
+                             outcome);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        }
+        if (!failure.empty()) {
             for (const Plan* plan : picture.plans) {
-                std::string& failure = outcome.jobs[plan->job].failure;
-                if (failure.empty()) {
-                    failure = error.what();
+                std::string& jobFailure = outcome.jobs[plan->job].failure;
+                if (jobFailure.empty()) {
+                    jobFailure = failure;
                 }
             }
         }

@@ -74,8 +74,11 @@ std::filesystem::path linksPath(const std::filesystem::path& folder, const std::
 // show the same entry of one kind and family are drawn once per scale, and the others get the
 // same file (a hard link). A picture whose fingerprint is the one a widget's file already has is
 // neither encoded nor written. `cancelled` stops the round between requests.
-RoundOutcome runRound(ExtensionProcess& extension, const RoundInput& input,
-                      const std::atomic<bool>& cancelled);
+//
+// With a `helper`, a round of several timelines or pictures shares them out between the two
+// processes, which work at once; a round of one asks only `extension`.
+RoundOutcome runRound(ExtensionProcess& extension, ExtensionProcess* helper,
+                      const RoundInput& input, const std::atomic<bool>& cancelled);
 
 // Seconds since 1970, now.
 double secondsNow();

@@ -136,7 +136,8 @@ WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
       events_(std::move(events)),
       picturesThrough_(options_.pictures),
       file_(options_.placements),
-      extension_(options_.extension, options_.requestTimeLimit) {
+      extension_(options_.extension, options_.requestTimeLimit),
+      helper_(options_.extension, options_.requestTimeLimit) {
     scaleWants_.add(hostWanter, "", options_.rendering.scale);
 }
 
@@ -154,6 +155,7 @@ WidgetHost::~WidgetHost() {
         g_source_remove(done);
     }
     extension_.stop();
+    helper_.stop();
 }
 
 void WidgetHost::start() {
@@ -723,7 +725,7 @@ void WidgetHost::beginRound() {
     roundRunning_ = true;
     ++rounds_;
     worker_ = std::thread([this, input = std::move(input)] {
-        roundOutcome_ = runRound(extension_, input, cancelled_);
+        roundOutcome_ = runRound(extension_, &helper_, input, cancelled_);
         roundDoneSource_ = g_idle_add(&WidgetHost::onRoundDone, this);
     });
 }
@@ -838,6 +840,7 @@ void WidgetHost::scheduleIdleExit() {
     }
     if (options_.idleExit.count() <= 0) {
         extension_.stop();
+        helper_.stop();
         return;
     }
     idleSource_ = g_timeout_add(milliseconds(options_.idleExit), &WidgetHost::onIdle, this);
@@ -848,6 +851,7 @@ gboolean WidgetHost::onIdle(gpointer data) {
     host->idleSource_ = 0;
     if (!host->roundRunning_) {
         host->extension_.stop();
+        host->helper_.stop();
     }
     return G_SOURCE_REMOVE;
 }

@@ -195,6 +195,9 @@ class WidgetHost {
     std::filesystem::path picturesThrough_;
     PlacementsFile file_;
     ExtensionProcess extension_;
+    // A second one, for rounds with several timelines or pictures: started by the first such
+    // round, it ends with the first.
+    ExtensionProcess helper_;
     std::vector<Placement> placements_;
     std::vector<Widget> widgets_;  // in placement order
     std::optional<nlohmann::json> configurations_;

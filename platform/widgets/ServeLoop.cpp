@@ -3,6 +3,8 @@
 #include "platform/foundation/CommandError.h"
 #include "platform/widgets/ServeProtocol.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -64,8 +66,19 @@ constexpr std::size_t kMaxErrorBytes = 1024;
 
 }  // namespace
 
+// glibc serves blocks as large as a picture's buffers (a bitmap of a few megabytes, its PNG)
+// with mmap, so each render paid for the kernel's zeroed pages afresh, more than half its time
+// on a virtual machine. A process that serves requests lives only as long as its host keeps it
+// busy, so the memory kept is the largest request's, for that long.
+void keepLargeBlocksBetweenRequests() {
+    constexpr int largestKept = 16 << 20;
+    mallopt(M_MMAP_THRESHOLD, largestKept);
+    mallopt(M_TRIM_THRESHOLD, 2 * largestKept);
+}
+
 int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
                   std::FILE* out, std::size_t maxLineBytes) {
+    keepLargeBlocksBetweenRequests();
     std::string line;
     for (;;) {
         if (line.capacity() > (1u << 20)) {

@@ -20,4 +20,9 @@ namespace widgetkit {
 int serveRequests(const WidgetBundleBody& body, const BundleNames& names, std::FILE* in,
                   std::FILE* out, std::size_t maxLineBytes = kMaxServeLineBytes);
 
+// Has the allocator keep blocks as large as a picture's buffers in the heap between requests,
+// as serveRequests does first: mapped afresh for each request, their zeroed pages cost more
+// than half of a render.
+void keepLargeBlocksBetweenRequests();
+
 }  // namespace widgetkit

@@ -6,7 +6,8 @@ FAKE_EXTENSION_SCRIPT names the script: {"configurations": [...], "timelines": {
 [seconds from now, ...], "policy": "atEnd" | "never" | {"afterOffset": seconds}}}, "links":
 {link map}, "delays": {command: seconds}}; a delay holds the answer back after the request
 is logged, so that a test can act while the host waits for it. FAKE_EXTENSION_LOG names the
-log: one JSON request per line."""
+log: one JSON request per line, with the pid of the process that was asked. A picture holds
+the kind and entry it was asked for."""
 
 import json
 import os
@@ -32,7 +33,7 @@ def answer(request, script):
             policy = {"after": now + policy["afterOffset"]}
         return {"ok": True, "result": {"entries": entries, "dates": dates, "policy": policy}}, b""
     if command == "render":
-        picture = PICTURE + json.dumps(request.get("entry")).encode()
+        picture = PICTURE + json.dumps([request.get("kind"), request.get("entry")]).encode()
         return {"ok": True, "links": script["links"], "bytes": len(picture)}, picture
     return {"ok": False, "error": "comando desconhecido"}, b""
 
@@ -42,7 +43,7 @@ def main():
     for line in sys.stdin.buffer:
         request = json.loads(line)
         with open(os.environ["FAKE_EXTENSION_LOG"], "a") as log:
-            log.write(json.dumps(request) + "\n")
+            log.write(json.dumps(dict(request, pid=os.getpid())) + "\n")
         with open(os.environ["FAKE_EXTENSION_SCRIPT"]) as file:
             script = json.load(file)
         time.sleep(script.get("delays", {}).get(request.get("command"), 0))

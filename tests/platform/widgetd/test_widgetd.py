@@ -754,6 +754,33 @@ class Rounds(unittest.TestCase):
         for line in self.session.rounds()[rounds:]:
             self.assertIn(" 0 falha(s)", line)
 
+    def test_a_round_of_several_kinds_is_shared_by_two_extensions(self):
+        self.session.start(extension=FAKE)
+        self.place_each_kind()
+        widgets = {kind: [self.session.place(kind, "small") for _ in range(2)]
+                   for kind in self.KINDS}
+        wait_until(lambda: all(self.session.inode(w) for ws in widgets.values() for w in ws),
+                   "every picture")
+        self.session.settle()
+        lines = len(self.requests.read_text().splitlines())
+        rounds = len(self.session.rounds())
+        # Held answers: the second process takes work while the first is busy.
+        self.write_script(delays={"timeline": 0.3, "render": 0.3})
+        self.session.run("reload")
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        asked = [json.loads(line) for line in self.requests.read_text().splitlines()[lines:]]
+        renders = [request for request in asked if request["command"] == "render"]
+        self.assertEqual(sorted(request["kind"] for request in renders), sorted(self.KINDS))
+        self.assertEqual(len({request["pid"] for request in asked}), 2, asked)
+        self.assertIn("3 linha(s) do tempo, 3 desenho(s), 9 imagem(ns) nova(s)",
+                      self.session.rounds()[rounds])
+        # Each widget shows what was drawn for its own kind.
+        for kind, ws in widgets.items():
+            for widget in ws:
+                drawn_for, _ = json.loads(self.session.picture(widget).read_bytes()[12:])
+                self.assertEqual(drawn_for, kind)
+
     def test_the_idle_extension_ends_on_its_closed_input(self):
         statuses = self.session.home / "statuses"
         stub = self.session.home / "stub-extension"
