@@ -14,6 +14,7 @@ struct LinkMap {
         double x = 0, y = 0, width = 0, height = 0;
         std::string url;
         std::string title;  // what the button says, for screen readers; may be empty
+        bool operator==(const Link&) const = default;
     };
     double width = 0, height = 0;
     std::optional<std::string> widgetURL;
@@ -22,6 +23,8 @@ struct LinkMap {
     // The URL a click at (x, y) opens: the topmost region holding the point, else the widget's
     // URL; nothing outside the widget or when neither applies.
     std::optional<std::string> resolve(double x, double y) const;
+
+    bool operator==(const LinkMap&) const = default;
 };
 
 // The map in the extension's JSON form, absent when `text` is no such map.

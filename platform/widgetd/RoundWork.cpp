@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -154,6 +155,7 @@ Json renderRequest(const Picture& picture, const RenderSettings& settings) {
 
 // What the extension drew for one picture, asked while other pictures may be drawn at once.
 struct Drawn {
+    double seconds = 0;            // how long the extension took
     const Plan* holder = nullptr;  // the widget whose file the picture was compared with
     ExtensionAnswer answer;
     std::string fingerprint;
@@ -258,6 +260,10 @@ Plan planFor(const RoundInput::Job& request, const WidgetTimeline& timeline, std
 
 }  // namespace
 
+std::string drawingKey(const std::string& kind, const std::string& family, int scale) {
+    return kind + "\n" + family + "\n" + std::to_string(scale);
+}
+
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -355,21 +361,46 @@ RoundOutcome runRound(ExtensionProcess& extension, ExtensionProcess* helper,
             pictures[found->second].plans.push_back(&plan);
         }
     }
-    // Drawn at once by both processes; then put in place one after the other, in order.
+    // Drawn at once by both processes, the longest first; then put in place one after the
+    // other, in order.
+    std::vector<std::size_t> longestFirst(pictures.size());
+    std::vector<double> expected(pictures.size(), 0);
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        longestFirst[index] = index;
+        const Picture& picture = pictures[index];
+        auto known = input.drawingTimes.find(
+            drawingKey(picture.placement->kind, picture.placement->family, picture.scale));
+        if (known != input.drawingTimes.end()) {
+            expected[index] = known->second;
+        }
+    }
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [&](std::size_t a, std::size_t b) { return expected[a] > expected[b]; });
     std::vector<Drawn> drawn(pictures.size());
     std::atomic<int> renderRequests{0};
-    shareOut(pictures.size(), extension, helper, [&](std::size_t index, ExtensionProcess& process) {
+    shareOut(pictures.size(), extension, helper, [&](std::size_t turn, ExtensionProcess& process) {
+        const std::size_t index = longestFirst[turn];
         try {
             if (cancelled) {
                 throw std::runtime_error(terminating);
             }
             ++renderRequests;
+            const auto start = std::chrono::steady_clock::now();
             drawn[index] = requestPicture(process, input, pictures[index]);
+            drawn[index].seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } catch (const std::exception& error) {
             drawn[index].failure = error.what();
         }
     });
     outcome.renderRequests = renderRequests;
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        if (drawn[index].failure.empty()) {
+            const Picture& picture = pictures[index];
+            outcome.drawingTimes[drawingKey(picture.placement->kind, picture.placement->family,
+                                            picture.scale)] = drawn[index].seconds;
+        }
+    }
     std::map<std::size_t, std::string> linksTexts;
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         const Picture& picture = pictures[index];
@@ -402,7 +433,9 @@ RoundOutcome runRound(ExtensionProcess& extension, ExtensionProcess* helper,
         if (text != linksTexts.end()) {
             job.links = parseLinkMap(text->second);
             const std::string name = linksName(input.jobs[plan.job].placement.id);
-            if (!job.changed.empty()) {
+            // A new picture with the same links (a changed text, most often) keeps its file.
+            const bool sameLinks = input.jobs[plan.job].links == job.links;
+            if (!job.changed.empty() && !sameLinks) {
                 // Widgets of one picture have one link map: written once, linked for the rest.
                 auto written = linksWritten.find(text->second);
                 if (written == linksWritten.end() ||

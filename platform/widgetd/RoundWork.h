@@ -20,6 +20,12 @@ struct RenderSettings {
     int scale = 2;  // the host's own scale, drawn for every widget; others are drawn on request
 };
 
+// How long the last picture of a kind, family and scale took to draw, in seconds, by
+// drawingKey: the longest are handed out first, so that the other process draws the rest
+// meanwhile instead of waiting for one long picture at the end.
+using DrawingTimes = std::map<std::string, double>;
+std::string drawingKey(const std::string& kind, const std::string& family, int scale);
+
 // One round of work for the extension, prepared on the main thread and carried out on a worker:
 // new timelines for some widgets, new pictures for others, perhaps the configurations.
 struct RoundInput {
@@ -38,10 +44,13 @@ struct RoundInput {
         // The fingerprints of the pictures on disk, by scale: a picture that would come out the
         // same is left as it is.
         std::map<int, std::string> fingerprints;
+        // The link map on disk: one that comes out the same is not written again.
+        std::optional<LinkMap> links;
     };
     std::vector<Job> jobs;
     bool fetchConfigurations = false;
     RenderSettings settings;
+    DrawingTimes drawingTimes;
     std::filesystem::path pictures;  // folder of the pictures and link maps
 };
 
@@ -63,6 +72,7 @@ struct RoundOutcome {
     std::string configurationsFailure;
     int timelineRequests = 0;
     int renderRequests = 0;
+    DrawingTimes drawingTimes;  // of the pictures this round drew
 };
 
 // The picture of a widget at a scale, and its link map (in points, the same at every scale).

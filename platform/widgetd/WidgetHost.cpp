@@ -697,11 +697,13 @@ void WidgetHost::beginRound() {
     }
     RoundInput input{.fetchConfigurations = configurationsWanted_,
                      .settings = options_.rendering,
+                     .drawingTimes = drawingTimes_,
                      .pictures = picturesThrough_};
     configurationsWanted_ = false;
     for (auto& widget : widgets_) {
         const bool drawing = widget.needsDrawing || widget.needsScales;
-        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget), std::nullopt, {}};
+        RoundInput::Job job{widget.placement, std::nullopt, wantedScales(widget),
+                            std::nullopt,     {},           widget.links};
         for (int scale : widget.drawnScales) {
             if (auto found = widget.fingerprints.find(scale); found != widget.fingerprints.end()) {
                 job.fingerprints.insert(*found);
@@ -776,6 +778,9 @@ void WidgetHost::apply(RoundOutcome& outcome) {
         }
     } else if (!outcome.configurationsFailure.empty()) {
         log_.warning("não obtive as configurações: " + outcome.configurationsFailure);
+    }
+    for (auto& [key, seconds] : outcome.drawingTimes) {
+        drawingTimes_[key] = seconds;
     }
     const double now = secondsNow();
     for (auto& job : outcome.jobs) {

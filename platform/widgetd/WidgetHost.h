@@ -198,6 +198,7 @@ class WidgetHost {
     // A second one, for rounds with several timelines or pictures: started by the first such
     // round, it ends with the first.
     ExtensionProcess helper_;
+    DrawingTimes drawingTimes_;
     std::vector<Placement> placements_;
     std::vector<Widget> widgets_;  // in placement order
     std::optional<nlohmann::json> configurations_;

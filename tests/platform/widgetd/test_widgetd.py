@@ -641,6 +641,17 @@ class Reloads(unittest.TestCase):
                 self.assertEqual(sorted(w for w in self.everyone if after[w] != before[w]),
                                  sorted(redrawn))
 
+    def test_a_new_title_keeps_the_link_map_file(self):
+        links = self.session.cache / "tavrinel" / "widgets" / f"{self.weather}.links.json"
+        before, picture = links.stat().st_ino, self.session.inode(self.weather)
+        rounds = len(self.session.rounds())
+        self.session.republish()
+        self.session.run("reload", "tavrinel.slot.2")
+        self.session.wait_for_rounds(rounds + 1)
+        self.session.settle()
+        self.assertNotEqual(self.session.inode(self.weather), picture)
+        self.assertEqual(links.stat().st_ino, before)
+
     def test_an_unchanged_reload_leaves_every_picture_as_it_was(self):
         before = self.inodes()
         rounds = len(self.session.rounds())
