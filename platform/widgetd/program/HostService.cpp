@@ -87,13 +87,14 @@ HostService::~HostService() {
     if (registrationId_ && connection_) {
         g_dbus_connection_unregister_object(connection_, registrationId_);
     }
-    if (ownerId_) {
-        g_bus_unown_name(ownerId_);
-    }
-    // Its reports reach the host: it goes first.
+    // Its reports reach the host: it goes first. The host, which ends its extension processes,
+    // goes before the name: whoever waits for the name to be free finds them ended too.
     desktopAppearance_.reset();
     arrangement_.reset();
     host_.reset();
+    if (ownerId_) {
+        g_bus_unown_name(ownerId_);
+    }
     g_clear_object(&connection_);
     if (introspection_) {
         g_dbus_node_info_unref(introspection_);

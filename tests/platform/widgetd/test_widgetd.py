@@ -792,6 +792,23 @@ class Rounds(unittest.TestCase):
                 drawn_for, _ = json.loads(self.session.picture(widget).read_bytes()[12:])
                 self.assertEqual(drawn_for, kind)
 
+    def test_quit_returns_once_both_extensions_have_ended(self):
+        statuses = self.session.home / "statuses"
+        stub = self.session.home / "stub-extension"
+        stub.write_text(f"#!/bin/sh\n'{FAKE}' \"$@\"\necho $? >> '{statuses}'\n")
+        stub.chmod(0o755)
+        options = list(FAST)
+        options[options.index("--idle-exit") + 1] = "600"
+        self.session.start(extension=str(stub), options=options)
+        widgets = [self.session.place(kind, "small") for kind in self.KINDS]
+        wait_until(lambda: all(self.session.inode(w) for w in widgets), "every picture")
+        self.session.run("reload")  # several kinds: both processes draw
+        wait_until(lambda: len({request["pid"] for request in
+                                map(json.loads, self.requests.read_text().splitlines())}) == 2,
+                   "the second extension process")
+        self.session.run("quit")
+        self.assertEqual(statuses.read_text().split(), ["0", "0"])
+
     def test_the_idle_extension_ends_on_its_closed_input(self):
         statuses = self.session.home / "statuses"
         stub = self.session.home / "stub-extension"
