@@ -316,6 +316,18 @@ class Placements(unittest.TestCase):
         pid = session.bus.owner_pid("app.tavrinel.WidgetHost1")
         self.assertTrue(os.readlink(f"/proc/{pid}/exe").endswith("Helpers/widgetd"))
         os.kill(pid, signal.SIGTERM)
+        # Not ours to reap: gone once it has written its last words into the session's folders,
+        # which go with the test.
+        wait_until(lambda: has_ended(pid), "the host's end")
+
+
+def has_ended(pid):
+    """Whether the process is gone or only waits to be reaped."""
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return True
+    return state in ("Z", "X")
 
 
 class CommandLine(unittest.TestCase):
