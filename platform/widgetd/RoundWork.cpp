@@ -104,7 +104,11 @@ void shareOut(std::size_t count, ExtensionProcess& extension, ExtensionProcess* 
     };
     std::thread second;
     if (helper && count > 1) {
-        second = std::thread(work, std::ref(*helper));
+        try {
+            second = std::thread(work, std::ref(*helper));
+        } catch (const std::system_error&) {
+            // No thread to be had (the system's limit reached): this one does it all.
+        }
     }
     work(extension);
     if (second.joinable()) {
