@@ -77,7 +77,8 @@ class XServer:
             wait_until(self.composited, "xcompmgr")
 
     def start_window_manager(self):
-        for attempt in range(2):
+        # On a busy machine openbox now and then ends at once, saying nothing: it is tried again.
+        for attempt in range(5):
             manager = self.spawn(["openbox", "--sm-disable"], stderr=subprocess.PIPE)
             try:
                 wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root")
@@ -87,8 +88,8 @@ class XServer:
             if manager.poll() is None:
                 manager.stderr.close()
                 return
-            print("openbox ended:", manager.stderr.read().decode(errors="replace"),
-                  file=sys.stderr)
+            print(f"openbox ended ({manager.returncode}):",
+                  manager.stderr.read().decode(errors="replace"), file=sys.stderr)
         raise AssertionError("openbox did not start")
 
     def composited(self):
