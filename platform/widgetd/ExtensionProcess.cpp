@@ -212,20 +212,26 @@ void ExtensionProcess::writeAll(std::string_view bytes, Clock::time_point deadli
 }
 
 bool ExtensionProcess::fill(std::size_t wanted, Clock::time_point deadline) {
-    char chunk[65536];
+    // Read straight into the buffer, which keeps its capacity from one answer to the next.
+    constexpr std::size_t chunk = 65536;
     while (buffer_.size() < wanted) {
-        ssize_t got = read(output_, chunk, sizeof chunk);
-        if (got > 0) {
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0) {
+        const std::size_t had = buffer_.size();
+        buffer_.resize(had + std::max(chunk, wanted - had));
+        const ssize_t got = read(output_, buffer_.data() + had, buffer_.size() - had);
+        const int error = errno;
+        buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got == 0) {
             return false;
-        } else if (errno == EAGAIN) {
-            if (!waitFor(output_, POLLIN, deadline)) {
-                throw ExtensionFailure("não respondeu dentro de " +
-                                       std::to_string(timeLimit_.count()) + " ms");
-            }
-        } else if (errno != EINTR) {
-            throw ExtensionFailure(std::string("leitura: ") + std::strerror(errno));
+        }
+        if (got > 0 || error == EINTR) {
+            continue;
+        }
+        if (error != EAGAIN) {
+            throw ExtensionFailure(std::string("leitura: ") + std::strerror(error));
+        }
+        if (!waitFor(output_, POLLIN, deadline)) {
+            throw ExtensionFailure("não respondeu dentro de " + std::to_string(timeLimit_.count()) +
+                                   " ms");
         }
     }
     return true;

@@ -33,8 +33,20 @@ std::string temporaryName(const std::string& name) {
     return name + ".tmp-" + std::to_string(getpid());
 }
 
-// Pictures are a cache, drawn again at the next start if lost: replaced by rename so a reader
-// never sees half a file, without the cost of flushing them to the disk.
+// Puts the file named `temporary` in the place of `name`, which a reader finds whole all along.
+// A rename over a file has ext4 write the new one out at once (its guard against empty files
+// after a crash), a third of a picture's cost: the two names are exchanged instead, and the old
+// file removed. A plain rename where there is nothing to exchange with, or no exchanging.
+bool putInPlace(int folder, const std::string& temporary, const std::string& name) {
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return true;
+    }
+    return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+}
+
+// Pictures are a cache, drawn again at the next start if lost: replaced so a reader never sees
+// half a file, without the cost of flushing them to the disk.
 bool replaceFile(int folder, const std::string& name, std::string_view bytes) {
     const std::string temporary = temporaryName(name);
     const int file = ::openat(folder, temporary.c_str(),
@@ -54,7 +66,7 @@ bool replaceFile(int folder, const std::string& name, std::string_view bytes) {
         }
     }
     written = ::close(file) == 0 && written;
-    if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
+    if (written && putInPlace(folder, temporary, name)) {
         return true;
     }
     ::unlinkat(folder, temporary.c_str(), 0);
@@ -124,7 +136,7 @@ bool linkFile(int folder, const std::string& source, const std::string& target) 
     if (::linkat(folder, source.c_str(), folder, temporary.c_str(), 0) != 0) {
         return false;
     }
-    const bool renamed = ::renameat(folder, temporary.c_str(), folder, target.c_str()) == 0;
+    const bool renamed = putInPlace(folder, temporary, target);
     // Gone, unless the rename failed, or found `target` already a link to the same file and so
     // did nothing (as POSIX has it).
     ::unlinkat(folder, temporary.c_str(), 0);

@@ -143,9 +143,7 @@ WidgetHost::WidgetHost(HostOptions options, HostLog& log, Events events)
 
 WidgetHost::~WidgetHost() {
     cancelled_ = true;
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    roundThread_.stop();
     for (guint* source : {&coalesceSource_, &wakeSource_, &idleSource_}) {
         if (*source) {
             g_source_remove(*source);
@@ -726,7 +724,7 @@ void WidgetHost::beginRound() {
     }
     roundRunning_ = true;
     ++rounds_;
-    worker_ = std::thread([this, input = std::move(input)] {
+    roundThread_.run([this, input = std::move(input)] {
         roundOutcome_ = runRound(extension_, &helper_, input, cancelled_);
         roundDoneSource_ = g_idle_add(&WidgetHost::onRoundDone, this);
     });
@@ -740,7 +738,6 @@ gboolean WidgetHost::onRoundDone(gpointer data) {
 }
 
 void WidgetHost::finishRound() {
-    worker_.join();
     roundRunning_ = false;
     RoundOutcome outcome = std::move(roundOutcome_);
     roundOutcome_ = {};

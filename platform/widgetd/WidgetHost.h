@@ -5,6 +5,7 @@
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/LinkMap.h"
 #include "platform/widgetd/Placements.h"
+#include "platform/widgetd/RoundThread.h"
 #include "platform/widgetd/RoundWork.h"
 #include "platform/widgetd/ScaleWants.h"
 #include "platform/widgetd/WidgetTimeline.h"
@@ -19,7 +20,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -208,11 +208,11 @@ class WidgetHost {
     ScaleWants scaleWants_;
     std::vector<PendingPicture> pendingPictures_;
 
-    std::thread worker_;
+    RoundThread roundThread_;
     std::atomic<bool> cancelled_{false};
     bool roundRunning_ = false;
     std::atomic<guint> roundDoneSource_{0};
-    RoundOutcome roundOutcome_;  // written by the worker, read after it ended
+    RoundOutcome roundOutcome_;  // written by the round's thread, read once it said it ended
     int rounds_ = 0;
 
     guint coalesceSource_ = 0;

@@ -4,8 +4,11 @@
 #include "platform/widgets/ServeProtocol.h"
 
 #include <malloc.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +19,33 @@ bool writeAll(std::FILE* out, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
 }
 
+// The header and the picture leave in one write where they can: written apart, the host woke
+// for the header and again for each part of the picture, which costs more than the copying.
 bool send(std::FILE* out, const std::string& header, std::string_view payload) {
-    return writeAll(out, header) && writeAll(out, payload) && std::fflush(out) == 0;
+    const int descriptor = fileno(out);
+    if (descriptor < 0 || std::fflush(out) != 0) {
+        return writeAll(out, header) && writeAll(out, payload) && std::fflush(out) == 0;
+    }
+    const std::size_t total = header.size() + payload.size();
+    for (std::size_t done = 0; done < total;) {
+        std::array<iovec, 2> parts{};
+        int count = 0;
+        if (done < header.size()) {
+            parts[count++] = {const_cast<char*>(header.data()) + done, header.size() - done};
+        }
+        const std::size_t ofPayload = done > header.size() ? done - header.size() : 0;
+        parts[count++] = {const_cast<char*>(payload.data()) + ofPayload,
+                          payload.size() - ofPayload};
+        const ssize_t written = ::writev(descriptor, parts.data(), count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 enum class LineRead { line, tooLong, end };
