@@ -13,7 +13,9 @@
 //                     reloaded one at a time, each to the end of its round;
 //   Burst/Eight       the same eight in one ReloadAllTimelines, to the end of the round;
 //   Burst/EightOfOneCard  eight widgets of Reload/Warm's card (slot 1, medium) reloaded
-//                     together, to the eighth PictureChanged.
+//                     together, to the eighth PictureChanged;
+//   Bus/Call          a method call the warm host answers at once (GetCurrentConfigurations):
+//                     what the bus alone takes of a reload, which crosses it there and back too.
 // Before each reload of EachOfEight and Burst/Eight every content with a title gets a new one
 // (two slots have none: they draw what they drew). Each host runs on its own private bus, with
 // a copy of the examples as the group container and the coalescing window at 0 (what is
@@ -390,6 +392,17 @@ void BurstOfEight(benchmark::State& state) {
     record(state, "burst of eight", total);
 }
 
+// The bus there and back, the host doing next to nothing between.
+void BusCall(benchmark::State& state) {
+    Clock::duration total{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        g_variant_unref(warm->call("GetCurrentConfigurations", nullptr));
+        total += Clock::now() - start;
+    }
+    record(state, "bus call", total);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -431,6 +444,9 @@ int run(int argc, char** argv) {
     benchmark::RegisterBenchmark("Burst/EightOfOneCard", EightOfOneCard)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("Bus/Call", BusCall)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -442,6 +458,10 @@ int run(int argc, char** argv) {
     if (figure("in-process") > 0 && figure("warm") > 0) {
         std::printf("warm / in-process   %.2f   (goal: at most 1.5)\n",
                     figure("warm") / figure("in-process"));
+    }
+    if (figure("in-process") > 0 && figure("bus call") > 0) {
+        std::printf("bus call / in-process   %.2f   (the bus alone, there and back)\n",
+                    figure("bus call") / figure("in-process"));
     }
     if (figure("warm") > 0 && figure("cold") > 0) {
         std::printf("warm / cold         %.2f   (goal: at most 0.25)\n",

@@ -1,14 +1,12 @@
 #include "platform/widgetd/RoundWork.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/widgetd/PictureFiles.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -27,50 +25,6 @@ std::string pictureName(const std::string& id, int scale) {
 
 std::string linksName(const std::string& id) {
     return id + ".links.json";
-}
-
-std::string temporaryName(const std::string& name) {
-    return name + ".tmp-" + std::to_string(getpid());
-}
-
-// Puts the file named `temporary` in the place of `name`, which a reader finds whole all along.
-// A rename over a file has ext4 write the new one out at once (its guard against empty files
-// after a crash), a third of a picture's cost: the two names are exchanged instead, and the old
-// file removed. A plain rename where there is nothing to exchange with, or no exchanging.
-bool putInPlace(int folder, const std::string& temporary, const std::string& name) {
-    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return true;
-    }
-    return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
-}
-
-// Pictures are a cache, drawn again at the next start if lost: replaced so a reader never sees
-// half a file, without the cost of flushing them to the disk.
-bool replaceFile(int folder, const std::string& name, std::string_view bytes) {
-    const std::string temporary = temporaryName(name);
-    const int file = ::openat(folder, temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file < 0) {
-        return false;
-    }
-    bool written = true;
-    for (std::string_view rest = bytes; written && !rest.empty();) {
-        const ssize_t count = ::write(file, rest.data(), rest.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        written = count > 0;
-        if (written) {
-            rest.remove_prefix(static_cast<std::size_t>(count));
-        }
-    }
-    written = ::close(file) == 0 && written;
-    if (written && putInPlace(folder, temporary, name)) {
-        return true;
-    }
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return false;
 }
 
 // The result of a successful answer, or throws with the extension's own message.
@@ -126,21 +80,6 @@ void shareOut(std::size_t count, ExtensionProcess& extension, ExtensionProcess* 
     if (second.joinable()) {
         second.join();
     }
-}
-
-// Gives `target` the file `source` holds, by a hard link renamed into place; false when the
-// folder does not allow it (the caller writes the bytes instead).
-bool linkFile(int folder, const std::string& source, const std::string& target) {
-    const std::string temporary = temporaryName(target);
-    ::unlinkat(folder, temporary.c_str(), 0);
-    if (::linkat(folder, source.c_str(), folder, temporary.c_str(), 0) != 0) {
-        return false;
-    }
-    const bool renamed = putInPlace(folder, temporary, target);
-    // Gone, unless the rename failed, or found `target` already a link to the same file and so
-    // did nothing (as POSIX has it).
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return renamed;
 }
 
 // A widget's part in the round: the entry it shows and the scales it needs drawn.
