@@ -10,7 +10,8 @@ namespace widgetd {
 
 // The one thread that carries out the host's rounds, kept between them. A thread started for
 // each round paid for its start and for its stack's pages again every time (glibc hands a
-// finished thread's stack back to the kernel), a tenth of a warm reload on a virtual machine.
+// finished thread's stack back to the kernel): a quarter of a millisecond a round on a virtual
+// machine, a twentieth of a warm reload.
 class RoundThread {
   public:
     RoundThread() = default;
