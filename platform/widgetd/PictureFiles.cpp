@@ -16,7 +16,7 @@ namespace {
 
 // Puts the file named `temporary` in the place of `name`, which a reader finds whole all along,
 // and leaves no `temporary` behind whatever happens. A rename over a file has ext4 write the new
-// one out at once (its guard against empty files after a crash), a third of a picture's cost:
+// one out at once (its guard against empty files after a crash), most of a picture's cost:
 // the two names are exchanged instead, and the old file removed. A plain rename where there is
 // nothing to exchange with, or no exchanging.
 bool putInPlace(int folder, const std::string& temporary, const std::string& name) {

@@ -19,8 +19,8 @@ bool writeAll(std::FILE* out, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
 }
 
-// The header and the picture leave in one write where they can: written apart, the host woke
-// for the header and again for each part of the picture, which costs more than the copying.
+// The header and the picture leave in one write where they can: through stdio they left in
+// three, and the host, waiting for the whole answer, could wake for each.
 bool send(std::FILE* out, const std::string& header, std::string_view payload) {
     const int descriptor = fileno(out);
     if (descriptor < 0 || std::fflush(out) != 0) {
