@@ -1,6 +1,6 @@
 // One timeline read (index and content files read, decoded into records, strict checks done)
 // against its floor: opening and reading the same two files and one simdjson parse of each.
-// The ratio TimelineRead / FloorReadAndParse is printed at the end.
+// The ratio TimelineRead / FloorReadAndParse, over all their repetitions, is printed at the end.
 
 #include "tavrinel/BuildIdentity.h"
 #include "timeline/SlotProvider.h"
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,13 +61,20 @@ std::string readBare(const fs::path& path) {
     return bytes;
 }
 
-std::map<std::string, double> secondsPerIteration;
+// Time and iterations of each measure, summed over its repetitions: the ratio is of the two
+// means, so that it covers every repetition, not the last one.
+struct Totals {
+    double seconds = 0;
+    double iterations = 0;
+};
+std::map<std::string, Totals> totals;
 
 void record(benchmark::State& state, const std::string& label,
             std::chrono::steady_clock::time_point start) {
-    secondsPerIteration[label] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(state.iterations());
+    Totals& total = totals[label];
+    total.seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total.iterations += static_cast<double>(state.iterations());
 }
 
 void BareFileReads(benchmark::State& state) {
@@ -119,12 +127,20 @@ BENCHMARK(TimelineRead);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The machine's speed changes by phases of a second or more, longer than one measure takes:
+    // the measures run five times each, interleaved at random, unless the command line says
+    // otherwise (a later flag wins).
+    std::vector<char*> arguments{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
+                                 const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (secondsPerIteration.contains("floor") && secondsPerIteration.contains("timeline")) {
+    if (totals.contains("floor") && totals.contains("timeline")) {
+        const auto mean = [](const Totals& total) { return total.seconds / total.iterations; };
         std::printf("timeline read / (read + parse)   %.2f   (goal: at most 1.3)\n",
-                    secondsPerIteration["timeline"] / secondsPerIteration["floor"]);
+                    mean(totals["timeline"]) / mean(totals["floor"]));
     }
     return 0;
 }
