@@ -20,7 +20,8 @@
 // (two slots have none: they draw what they drew). Each host runs on its own private bus, with
 // a copy of the examples as the group container and the coalescing window at 0 (what is
 // measured is the work, not the wait for more reloads). The content files are rewritten outside
-// the timed part. Ratios of one run are printed at the end.
+// the timed part. Ratios of one run, over all the repetitions of its measures, are printed at
+// the end.
 #include "platform/widgets/BundleMain.h"
 #include "platform/widgets/ServeLoop.h"
 #include "platform/widgets/ServeProtocol.h"
@@ -53,7 +54,13 @@ namespace {
 constexpr const char* name = "app.tavrinel.WidgetHost1";
 constexpr const char* path = "/app/tavrinel/WidgetHost1";
 
-std::map<std::string, double> secondsPerIteration;
+// Time and iterations of each measure, summed over its repetitions: the ratios are of the
+// means, so that they cover every repetition, not the last one.
+struct Totals {
+    double seconds = 0;
+    double iterations = 0;
+};
+std::map<std::string, Totals> totals;
 
 // Throw-away XDG folders, with the examples as the group container.
 class BenchHome {
@@ -295,8 +302,9 @@ BenchHost* sameCard;
 
 void record(benchmark::State& state, const std::string& label,
             std::chrono::steady_clock::duration total) {
-    secondsPerIteration[label] =
-        std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+    Totals& sum = totals[label];
+    sum.seconds += std::chrono::duration<double>(total).count();
+    sum.iterations += static_cast<double>(state.iterations());
 }
 
 void InProcessRender(benchmark::State& state) {
@@ -444,16 +452,21 @@ int run(int argc, char** argv) {
     benchmark::RegisterBenchmark("Burst/EightOfOneCard", EightOfOneCard)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Bus/Call", BusCall)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("Bus/Call", BusCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // The machine's speed changes by phases of a second or more, longer than one measure takes:
+    // the measures run three times each, interleaved at random, unless the command line says
+    // otherwise (a later flag wins).
+    std::vector<char*> arguments{argv[0], const_cast<char*>("--benchmark_repetitions=3"),
+                                 const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     auto figure = [](const char* label) {
-        auto found = secondsPerIteration.find(label);
-        return found == secondsPerIteration.end() ? 0.0 : found->second;
+        auto found = totals.find(label);
+        return found == totals.end() ? 0.0 : found->second.seconds / found->second.iterations;
     };
     if (figure("in-process") > 0 && figure("warm") > 0) {
         std::printf("warm / in-process   %.2f   (goal: at most 1.5)\n",
