@@ -1,4 +1,5 @@
 #include "platform/widgetd/ExtensionProcess.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -39,24 +40,17 @@ for line in sys.stdin.buffer:
 class ExtensionAnswers : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/extension-answers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        program_ = folder_ / "extension";
         std::ofstream(program_) << fakeExtension;
         chmod(program_.c_str(), 0700);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     void behave(const char* mode, std::size_t n = 0) const {
         std::ofstream(folder_ / "mode") << mode << " " << n << "\n";
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path program_;
+    testsupport::TemporaryFolder temporary_{"extension-answers"};
+    const std::filesystem::path& folder_ = temporary_.path();
+    const std::filesystem::path program_ = folder_ / "extension";
 };
 
 const nlohmann::json render = {{"command", "render"},

@@ -1,6 +1,7 @@
 #include "platform/widgetd/HostLog.h"
 #include "platform/widgetd/OwnFolder.h"
 #include "platform/widgetd/Placements.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,16 +20,6 @@ namespace fs = std::filesystem;
 
 class HostFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/host-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(home_, ignored);
-    }
-
     static std::string read(const fs::path& file) {
         std::ifstream in(file);
         std::stringstream text;
@@ -36,7 +27,8 @@ class HostFiles : public ::testing::Test {
         return text.str();
     }
 
-    fs::path home_;
+    testsupport::TemporaryFolder temporary_{"host-files"};
+    const fs::path& home_ = temporary_.path();
 };
 
 // A link where one of the host's own folders should be is named and not gone through, wherever

@@ -1,5 +1,6 @@
 #include "platform/widgetd/LinkMap.h"
 #include "platform/widgetd/Placements.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +101,12 @@ TEST(Placements, PositionsAreKeptAndNonsenseOnesOnlyDropped) {
         EXPECT_EQ((*placements)[index].position, std::nullopt) << index;
     }
 
-    char folder[] = "/tmp/placements-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    PlacementsFile file(std::filesystem::path(folder) / "widgets.json");
+    const testsupport::TemporaryFolder folder("placements");
+    PlacementsFile file(folder.path() / "widgets.json");
     std::vector<Placement> saved{{"B1", "k", "medium", DesktopPosition{"DP-2", 0.5, 0.125}},
                                  {"B2", "k", "small", std::nullopt}};
     ASSERT_TRUE(file.save(saved));
     EXPECT_EQ(file.load([](const std::string& notice) { ADD_FAILURE() << notice; }), saved);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LinkMap, LinksMayCarryTheirTitles) {

@@ -1,6 +1,7 @@
 // The round's files put in place: what each name holds afterwards, and that no temporary file
 // stays behind, whether the name was free, held another file, or already held this one.
 #include "platform/widgetd/PictureFiles.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,17 +23,10 @@ namespace fs = std::filesystem;
 class PictureFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/picture-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folderPath_ = pattern;
-        folder_ = ::open(pattern, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder_, 0);
     }
-    void TearDown() override {
-        ::close(folder_);
-        std::error_code ignored;
-        fs::remove_all(folderPath_, ignored);
-    }
+    void TearDown() override { ::close(folder_); }
 
     void write(const std::string& name, const std::string& text) {
         std::ofstream(folderPath_ / name) << text;
@@ -56,7 +50,8 @@ class PictureFiles : public ::testing::Test {
         return found;
     }
 
-    fs::path folderPath_;
+    testsupport::TemporaryFolder temporary_{"picture-files"};
+    const fs::path& folderPath_ = temporary_.path();
     int folder_ = -1;
 };
 
