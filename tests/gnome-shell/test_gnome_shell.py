@@ -337,12 +337,14 @@ class Widgets(ShellTest):
                           f"log ends:\n{self.session.log()[-2000:]}")
 
         before = self.shell.screenshot()
+        # Read before the reload is asked: a host that redraws at once would otherwise give
+        # the new picture here, and the screen could never differ from it.
+        old = Image.of_png(self.session.picture(widget, 1))
         content = self.session.container / "widgets" / "notas.json"
         changed = json.loads(content.read_text())
         changed["title"] = "Outra lista bem diferente"
         content.write_text(json.dumps(changed))
         self.session.run("reload")
-        old = Image.of_png(self.session.picture(widget, 1))
         eventually(lambda: self.assertGreater(
             self.shell.screenshot().differences(old, x, y, skip_corner=0), 100), "new pixels")
         self.assert_shown(widget)
