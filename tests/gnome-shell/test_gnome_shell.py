@@ -22,7 +22,7 @@ from fake_host import FakeHost
 from gi.repository import Gio, GLib
 from private_bus import PrivateBus
 from test_desktop import Image, RecordingSession, eventually
-from test_widgetd import EXTENSION, FAST, WIDGETD, wait_until
+from test_widgetd import EXTENSION, FAST, WAIT_SECONDS, WIDGETD, wait_until
 
 HERE = Path(__file__).resolve().parent
 UUID = "widgets@tavrinel.app"
@@ -191,6 +191,18 @@ class Shell:
         for pressed in (True, False):
             self.call(self.remote, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
 
+    def press_until(self, keysym, moved, what):
+        """Presses `keysym` until `moved()`. On a busy machine a press that reaches a menu still
+        settling after its opening click can be lost, and the wait for it would never end; it
+        is pressed again only after a long while, so that a slow press is not taken twice."""
+        for attempt in range(4):
+            self.key(keysym)
+            try:
+                return wait_until(moved, what, seconds=WAIT_SECONDS / 4)
+            except AssertionError:
+                if attempt == 3:
+                    raise
+
     def focused(self):
         """The name of what has the keyboard focus, as a screen reader says it."""
         return self.call(PROBE, "FocusedName")[0]
@@ -207,8 +219,7 @@ class Shell:
                 wait_until(lambda: not self.call(PROBE, "MenuShown")[0], "the menu closed")
                 return passed
             passed.append(current)
-            self.key(KEY_DOWN)
-            wait_until(lambda: self.focused() != current, "the next item")
+            self.press_until(KEY_DOWN, lambda: self.focused() != current, "the next item")
         raise AssertionError(f"no item {item} in the menu")
 
     def actor_count(self):
