@@ -2,6 +2,8 @@
 // in-process render of the same medium card:
 //   InProcessRender   the extension's own work for one picture, in this process: the bundle's
 //                     body, the entry decoded, layout, raster and PNG encoding;
+//   InProcessRender/AfterPause  the same, each render after 2 ms asleep, as the extension's
+//                     always is (told beside the ratios, not a goal of its own);
 //   Reload/Warm       ReloadTimelines to PictureChanged, the extension process alive between
 //                     reloads (timeline request, render request, files written, signal); the
 //                     card's title changes before each reload, as a host application's would;
@@ -307,27 +309,52 @@ void record(benchmark::State& state, const std::string& label,
     sum.iterations += static_cast<double>(state.iterations());
 }
 
+// The render request of Reload/Warm's card, with the bundle's fonts loaded.
+struct InProcessCard {
+    InProcessCard() {
+        // As the extension's serve loop has it, so that both keep a picture's buffers alike.
+        widgetkit::keepLargeBlocksBetweenRequests();
+        auto timeline = widgetkit::answerRequest(
+            body, widgetkit::parseServeRequest(
+                      R"({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})",
+                      names));
+        nlohmann::ordered_json request{{"command", "render"},
+                                       {"kind", "tavrinel.slot.1"},
+                                       {"family", "medium"},
+                                       {"scale", 2},
+                                       {"entry", timeline.json["entries"][0]}};
+        parsed = widgetkit::parseServeRequest(request.dump(), names);
+        draw();
+    }
+    void draw() const { benchmark::DoNotOptimize(widgetkit::answerRequest(body, parsed)); }
+
+    widgetkit::WidgetBundleBody body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); };
+    widgetkit::BundleNames names = tavrinel::TavrinelWidgetBundle::names();
+    widgetkit::BundleRequest parsed;
+};
+
 void InProcessRender(benchmark::State& state) {
-    // As the extension's serve loop has it, so that both keep a picture's buffers alike.
-    widgetkit::keepLargeBlocksBetweenRequests();
-    auto body = [] { return tavrinel::TavrinelWidgetBundle{}.body(); };
-    const auto names = tavrinel::TavrinelWidgetBundle::names();
-    auto timeline = widgetkit::answerRequest(
-        body,
-        widgetkit::parseServeRequest(
-            R"({"command": "timeline", "kind": "tavrinel.slot.1", "family": "medium"})", names));
-    nlohmann::ordered_json request{{"command", "render"},
-                                   {"kind", "tavrinel.slot.1"},
-                                   {"family", "medium"},
-                                   {"scale", 2},
-                                   {"entry", timeline.json["entries"][0]}};
-    auto parsed = widgetkit::parseServeRequest(request.dump(), names);
-    benchmark::DoNotOptimize(widgetkit::answerRequest(body, parsed));  // fonts loaded
+    const InProcessCard card;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(widgetkit::answerRequest(body, parsed));
+        card.draw();
     }
     record(state, "in-process", std::chrono::steady_clock::now() - start);
+}
+
+// The same render after a pause as long as a reload's hand-offs, which the extension always
+// has before its render: on a virtual machine a processor woken from idleness runs slower for
+// a while, which renders back to back never see.
+void InProcessRenderAfterPause(benchmark::State& state) {
+    const InProcessCard card;
+    std::chrono::steady_clock::duration total{};
+    for (auto _ : state) {
+        usleep(2000);
+        auto start = std::chrono::steady_clock::now();
+        card.draw();
+        total += std::chrono::steady_clock::now() - start;
+    }
+    record(state, "in-process after a pause", total);
 }
 
 // The time of the timed parts of each iteration, the content rewritten between them.
@@ -434,6 +461,9 @@ int run(int argc, char** argv) {
     benchmark::RegisterBenchmark("InProcessRender", InProcessRender)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("InProcessRender/AfterPause", InProcessRenderAfterPause)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Reload/Warm", Reload, &warm, "warm")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -471,6 +501,13 @@ int run(int argc, char** argv) {
     if (figure("in-process") > 0 && figure("warm") > 0) {
         std::printf("warm / in-process   %.2f   (goal: at most 1.5)\n",
                     figure("warm") / figure("in-process"));
+    }
+    if (figure("in-process after a pause") > 0 && figure("in-process") > 0) {
+        std::printf(
+            "in-process after a pause / in-process   %.2f   (a processor woken from "
+            "idleness; warm / this: %.2f)\n",
+            figure("in-process after a pause") / figure("in-process"),
+            figure("warm") / figure("in-process after a pause"));
     }
     if (figure("in-process") > 0 && figure("bus call") > 0) {
         std::printf("bus call / in-process   %.2f   (the bus alone, there and back)\n",
