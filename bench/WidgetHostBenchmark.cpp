@@ -21,9 +21,12 @@
 // Before each reload of EachOfEight and Burst/Eight every content with a title gets a new one
 // (two slots have none: they draw what they drew). Each host runs on its own private bus, with
 // a copy of the examples as the group container and the coalescing window at 0 (what is
-// measured is the work, not the wait for more reloads). The content files are rewritten outside
-// the timed part. Ratios of one run, over all the repetitions of its measures, are printed at
-// the end.
+// measured is the work, not the wait for more reloads). The hosts run as they do outside
+// debugging, but for the one of Unchanged, EachOfEight and Burst/Eight, which must tell the end
+// of each round: it writes a log line for it, and its copy in the log file (a dozen system calls
+// on the host's main thread, a twentieth of a warm reload here). The content files are rewritten
+// outside the timed part. Ratios of one run, over all the repetitions of its measures, are printed
+// at the end.
 #include "platform/widgets/BundleMain.h"
 #include "platform/widgets/ServeLoop.h"
 #include "platform/widgets/ServeProtocol.h"
@@ -117,14 +120,21 @@ class BenchHome {
 const char* const slotPlugins[] = {"clima",    "notas",  "downloads",    "musica",
                                    "pomodoro", "agenda", "fotos/viagem", "tarefas"};
 
+// What a host's log tells: the end of each round (--verbose, a line and its copy in the log file
+// each round), or only what a host tells as it runs outside debugging.
+enum class HostLogging { rounds, asDeployed };
+
 // A private bus and one widgetd on it, with a connection that counts its PictureChanged signals.
 class BenchHost {
   public:
-    BenchHost(const BenchHome& home, const std::string& user, std::vector<std::string> options) {
+    BenchHost(const BenchHome& home, const std::string& user, HostLogging logging,
+              std::vector<std::string> options) {
         startBus();
-        // --verbose: the end of each round is told by its log line.
-        std::vector<std::string> argv{TAVRINEL_WIDGETD, "serve", "--extension", TAVRINEL_EXTENSION,
-                                      "--coalesce",     "0",     "--verbose"};
+        std::vector<std::string> argv{TAVRINEL_WIDGETD,   "serve",      "--extension",
+                                      TAVRINEL_EXTENSION, "--coalesce", "0"};
+        if (logging == HostLogging::rounds) {
+            argv.push_back("--verbose");
+        }
         argv.insert(argv.end(), options.begin(), options.end());
         host_ = spawn(argv, home.environment(user, address_), nullptr, &log_);
         g_unix_set_fd_nonblocking(log_, TRUE, nullptr);
@@ -176,8 +186,8 @@ class BenchHost {
         waitFor([&] { return pictures_ >= target; }, "no new picture within 30 s");
     }
 
-    // Calls `method` and waits for the end of the host's round (its log line), whatever the round
-    // drew. The signals are counted as they come.
+    // Calls `method` and waits for the end of the host's round (its log line: a host started
+    // with HostLogging::rounds), whatever the round drew. The signals are counted as they come.
     void reloadAndWaitRound(const char* method, GVariant* parameters) {
         drainLog();
         int target = rounds_ + 1;
@@ -299,6 +309,7 @@ class BenchHost {
 
 BenchHome* home;
 BenchHost* warm;
+BenchHost* rounds;
 BenchHost* cold;
 BenchHost* sameCard;
 
@@ -373,14 +384,14 @@ void Reload(benchmark::State& state, BenchHost** host, const char* label) {
 
 // Nothing changed since the last reload: the round draws to compare, and stops there.
 void ReloadUnchanged(benchmark::State& state) {
-    warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
-    const int pictures = warm->pictures();
+    rounds->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
+    const int pictures = rounds->pictures();
     auto start = Clock::now();
     for (auto _ : state) {
-        warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
+        rounds->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", "tavrinel.slot.1"));
     }
     record(state, "unchanged", Clock::now() - start);
-    if (warm->pictures() != pictures) {
+    if (rounds->pictures() != pictures) {
         state.SkipWithError("an unchanged reload announced a new picture");
     }
 }
@@ -394,7 +405,7 @@ void EachOfEight(benchmark::State& state) {
             home->retitle(slotPlugins[slot - 1]);
             std::string kind = "tavrinel.slot." + std::to_string(slot);
             auto start = Clock::now();
-            warm->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", kind.c_str()));
+            rounds->reloadAndWaitRound("ReloadTimelines", g_variant_new("(s)", kind.c_str()));
             total += Clock::now() - start;
         }
     }
@@ -421,7 +432,7 @@ void BurstOfEight(benchmark::State& state) {
             home->retitle(plugin);
         }
         auto start = Clock::now();
-        warm->reloadAndWaitRound("ReloadAllTimelines", nullptr);
+        rounds->reloadAndWaitRound("ReloadAllTimelines", nullptr);
         total += Clock::now() - start;
     }
     record(state, "burst of eight", total);
@@ -443,18 +454,22 @@ void BusCall(benchmark::State& state) {
 int run(int argc, char** argv) {
     BenchHome benchHome;
     home = &benchHome;
-    // The warm host holds one widget of each slot; its reload of slot 1 redraws one of them.
-    BenchHost warmHost(benchHome, "warm", {"--idle-exit", "600"});
+    // The warm host holds one widget of each slot; its reload of slot 1 redraws one of them. The
+    // rounds host holds the same, for the measures that wait for the end of a round.
+    BenchHost warmHost(benchHome, "warm", HostLogging::asDeployed, {"--idle-exit", "600"});
+    BenchHost roundsHost(benchHome, "rounds", HostLogging::rounds, {"--idle-exit", "600"});
     for (int slot = 1; slot <= 8; ++slot) {
         warmHost.place("tavrinel.slot." + std::to_string(slot));
+        roundsHost.place("tavrinel.slot." + std::to_string(slot));
     }
-    BenchHost coldHost(benchHome, "cold", {"--idle-exit", "0"});
+    BenchHost coldHost(benchHome, "cold", HostLogging::asDeployed, {"--idle-exit", "0"});
     coldHost.place("tavrinel.slot.1");
-    BenchHost sameCardHost(benchHome, "same-card", {"--idle-exit", "600"});
+    BenchHost sameCardHost(benchHome, "same-card", HostLogging::asDeployed, {"--idle-exit", "600"});
     for (int widget = 0; widget < 8; ++widget) {
         sameCardHost.place("tavrinel.slot.1");
     }
     warm = &warmHost;
+    rounds = &roundsHost;
     cold = &coldHost;
     sameCard = &sameCardHost;
 
